@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Log.h"
+
+namespace sr {
+
+/// What the program was asked to do.
+struct CommandLine {
+  bool headless = false;               ///< --headless: no window, fixed 1/60 s frames
+  int64_t frames = 600;                ///< --frames N: frames to run headless
+  std::string scene = "Demo";          ///< --scene NAME: the scene to start in
+  std::filesystem::path dataDir;       ///< --data-dir DIR: empty = the per-user data directory
+  uint64_t seed = 1;                   ///< --seed N: seed of the shared random generator
+  bool checkAssets = false;            ///< --check-assets: load every asset, report faults, exit
+  LogLevel logLevel = LogLevel::Info;  ///< --log-level LEVEL
+  bool help = false;                   ///< --help
+};
+
+/// Reads the arguments (without the program name). Returns false with `error` naming the
+/// unknown flag or bad value.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+/// The usage text printed for --help and after a bad command line.
+const char* UsageText();
+
+}  // namespace sr

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/core/Object.h"
+
+namespace sr {
+
+class SceneObject;
+class Transform;
+
+/// Anything attached to a scene object. The object owns its components; a component lives as
+/// long as its object, unless it is destroyed on its own.
+class Component : public Object {
+ public:
+  /// The scene object this component is attached to.
+  SceneObject& GetObject() const { return *owner; }
+
+  /// The transform of the object this component is attached to.
+  Transform& GetTransform() const;
+
+  /// Shorthand for GetObject().GetComponent<T>().
+  template <class T>
+  T* GetComponent() const;
+
+ private:
+  friend class SceneObject;
+  SceneObject* owner = nullptr;
+};
+
+}  // namespace sr

@@ -1,0 +1,522 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace sr {
+
+Scene::Scene() {
+  pendingStarts.reserve(64);
+  startsNow.reserve(64);
+  pendingDestroys.reserve(64);
+  destroysNow.reserve(64);
+}
+
+Scene::~Scene() {
+  Clear();
+  if (current == this) current = nullptr;
+}
+
+// The frame order. Everything the engine does in a frame happens here, in this order.
+void Scene::Tick(double realDelta) {
+  const double real = std::max(0.0, realDelta);
+  const double game = std::min(real, static_cast<double>(Time::maximumDeltaTime)) *
+                      static_cast<double>(std::max(0.0f, Time::timeScale));
+  Time::unscaledDeltaTime = static_cast<float>(real);
+  Time::deltaTime = static_cast<float>(game);
+  Time::unscaledTime += real;
+  Time::time += game;
+  ++Time::frameCount;
+  physicsAccumulator += game;
+
+  // 1. Platform events become this frame's input; lifecycle notifications go out.
+  for (size_t i = 0; i < systems.size(); ++i)
+    systems[i]->PollInput();
+  DeliverAppEvents();
+  // 2. Pending OnStart calls, in creation order.
+  RunPendingStarts();
+  // 3. Fixed physics steps driven by accumulated game time.
+  RunPhysicsSteps();
+  // 4. UI events.
+  for (size_t i = 0; i < systems.size(); ++i)
+    systems[i]->DeliverUiEvents();
+  // 5. Frame ticks.
+  frameHooks.ForEach([](Behaviour& b) { b.OnFrame(); });
+  // 6. Routines whose wait is over.
+  routines.ResumeReady();
+  // 7. Tweens.
+  for (size_t i = 0; i < systems.size(); ++i)
+    systems[i]->AdvanceTweens(Time::deltaTime);
+  // 8. Late ticks.
+  lateFrameHooks.ForEach([](Behaviour& b) { b.OnLateFrame(); });
+  // 9. Rendering and the immediate-mode GUI passes.
+  for (size_t i = 0; i < systems.size(); ++i)
+    systems[i]->Render();
+  // 10. Deferred destruction, then a pending scene load.
+  EndFrame();
+}
+
+void Scene::DeliverAppEvents() {
+  if (appEvents.empty()) return;
+  appEventsNow.swap(appEvents);
+  for (AppEvent event : appEventsNow) {
+    switch (event) {
+      case AppEvent::Pause:
+        appPauseHooks.ForEach([](Behaviour& b) { b.OnAppPause(true); });
+        break;
+      case AppEvent::Resume:
+        appPauseHooks.ForEach([](Behaviour& b) { b.OnAppPause(false); });
+        break;
+      case AppEvent::FocusLost:
+        appFocusHooks.ForEach([](Behaviour& b) { b.OnAppFocus(false); });
+        break;
+      case AppEvent::FocusGained:
+        appFocusHooks.ForEach([](Behaviour& b) { b.OnAppFocus(true); });
+        break;
+      case AppEvent::Quit:
+        appQuitHooks.ForEach([](Behaviour& b) { b.OnAppQuit(); });
+        break;
+    }
+  }
+  appEventsNow.clear();
+}
+
+void Scene::RunPendingStarts() {
+  if (pendingStarts.empty()) return;
+  // Behaviours created by an OnStart wait for the next frame, so work on a copy of the queue.
+  startsNow.swap(pendingStarts);
+  auto sequenceOf = [](const Ref<Behaviour>& ref) {
+    const Behaviour* b = ref.Get();
+    return b != nullptr ? b->Sequence() : 0;
+  };
+  std::sort(startsNow.begin(), startsNow.end(),
+            [&](const auto& a, const auto& b) { return sequenceOf(a) < sequenceOf(b); });
+  for (const Ref<Behaviour>& ref : startsNow) {
+    Behaviour* b = ref.Get();
+    if (b == nullptr) continue;
+    b->startQueued = false;
+    // A behaviour disabled before its start is queued again when it is next enabled.
+    if (!b->live || b->started) continue;
+    b->started = true;
+    if (b->hooks & kHookStart) b->OnStart();
+  }
+  startsNow.clear();
+}
+
+void Scene::RunPhysicsSteps() {
+  const float frameDelta = Time::deltaTime;
+  const double step = static_cast<double>(Time::fixedDeltaTime);
+  int steps = 0;
+  while (physicsAccumulator + Time::kEpsilon >= step && steps < kMaxPhysicsStepsPerFrame) {
+    Time::deltaTime = Time::fixedDeltaTime;
+    physicsStepHooks.ForEach([](Behaviour& b) { b.OnPhysicsStep(); });
+    for (size_t i = 0; i < systems.size(); ++i)
+      systems[i]->SimulatePhysics(Time::fixedDeltaTime);
+    physicsAccumulator -= step;
+    ++steps;
+  }
+  // After a long stall, drop the backlog instead of spiralling.
+  if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator = std::min(physicsAccumulator, step);
+  Time::deltaTime = frameDelta;
+}
+
+void Scene::EndFrame() {
+  while (!pendingDestroys.empty()) {
+    destroysNow.swap(pendingDestroys);
+    for (const Ref<Object>& ref : destroysNow) {
+      if (Object* target = ref.Get()) DestroyImmediate(*target);
+    }
+    destroysNow.clear();
+  }
+  CompactRoots();
+  if (loadRequested) PerformSceneLoad();
+}
+
+SceneObject& Scene::CreateObject(std::string objectName, Transform* parent) {
+  SceneObject& object = CreateDetached(std::move(objectName));
+  Attach(object, parent);
+  return object;
+}
+
+SceneObject& Scene::CreateDetached(std::string objectName) {
+  storage.push_back(std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(objectName))));
+  storage.back()->storageIndex = storage.size() - 1;
+  return *storage.back();
+}
+
+void Scene::MarkAsTemplate(SceneObject& root) {
+  root.isTemplate = true;
+  for (Transform* child : root.transform.children)
+    MarkAsTemplate(child->GetObject());
+}
+
+void Scene::Attach(SceneObject& root, Transform* parent) {
+  if (root.inScene || root.isTemplate) {
+    Log::Error("'", root.Name(), "' cannot be attached: it is ",
+               root.isTemplate ? "template data" : "already in the scene");
+    return;
+  }
+  if (root.transform.parent != nullptr) root.transform.parent->DetachChild(root.transform);
+  if (parent != nullptr && parent->GetObject().inScene) {
+    parent->AttachChild(root.transform, parent->children.size());
+  } else {
+    AddRoot(root);
+  }
+  SetInScene(root, true);
+  RefreshActive(root);
+}
+
+void Scene::SetInScene(SceneObject& object, bool value) {
+  if (object.inScene != value) {
+    object.inScene = value;
+    if (value) {
+      ++inSceneCount;
+    } else {
+      --inSceneCount;
+    }
+  }
+  for (Transform* child : object.transform.children)
+    SetInScene(child->GetObject(), value);
+}
+
+void Scene::Reparent(SceneObject& object, Transform* newParent, bool worldPositionStays) {
+  const bool parentInScene = newParent == nullptr || newParent->GetObject().inScene;
+  if (object.isTemplate || (newParent != nullptr && newParent->GetObject().isTemplate) ||
+      (object.inScene && !parentInScene)) {
+    Log::Error("cannot move '", object.Name(), "' between the scene and template data");
+    return;
+  }
+  Transform& t = object.transform;
+  const Vec3 position = t.Position();
+  const Quat rotation = t.Rotation();
+  const Vec3 scale = t.LossyScale();
+  if (t.parent != nullptr) {
+    t.parent->DetachChild(t);
+  } else if (object.inScene) {
+    RemoveRoot(object);
+  }
+  if (newParent != nullptr) {
+    newParent->AttachChild(t, newParent->children.size());
+  } else if (object.inScene) {
+    AddRoot(object);
+  }
+  if (worldPositionStays) {
+    t.SetPositionAndRotation(position, rotation);
+    const Vec3 parentScale = newParent != nullptr ? newParent->LossyScale() : Vec3(1.0f);
+    t.SetLocalScale(scale / parentScale);
+  }
+  if (!object.inScene && newParent != nullptr && parentInScene) SetInScene(object, true);
+  RefreshActive(object);
+}
+
+size_t Scene::RootIndex(const SceneObject& object) const {
+  size_t index = 0;
+  for (size_t i = 0; i < object.rootIndex && i < roots.size(); ++i) {
+    if (roots[i] != nullptr) ++index;
+  }
+  return index;
+}
+
+void Scene::AddRoot(SceneObject& object) {
+  object.rootIndex = roots.size();
+  roots.push_back(&object);
+}
+
+void Scene::RemoveRoot(SceneObject& object) {
+  if (object.rootIndex < roots.size() && roots[object.rootIndex] == &object) {
+    roots[object.rootIndex] = nullptr;
+    ++rootHoles;
+  }
+}
+
+void Scene::CompactRoots() {
+  if (rootHoles == 0) return;
+  size_t kept = 0;
+  for (SceneObject* root : roots) {
+    if (root == nullptr) continue;
+    root->rootIndex = kept;
+    roots[kept++] = root;
+  }
+  roots.resize(kept);
+  rootHoles = 0;
+}
+
+void Scene::RefreshActive(SceneObject& object) {
+  const Transform* parent = object.transform.parent;
+  SetHierarchyActive(object,
+                     parent != nullptr ? parent->GetObject().activeInHierarchy : object.inScene);
+}
+
+// Walks down from an object whose state may have changed. Hooks can change the hierarchy while
+// this runs, so every step checks that the object is still there and still in the state the walk
+// is bringing it to.
+void Scene::SetHierarchyActive(SceneObject& object, bool parentActive) {
+  const bool active = object.inScene && object.activeSelf && parentActive && !object.destroying;
+  if (active == object.activeInHierarchy) return;
+  object.activeInHierarchy = active;
+  const Ref<SceneObject> self(object);
+  for (size_t i = 0; i < object.components.size(); ++i) {
+    if (self == nullptr || object.activeInHierarchy != active) return;
+    auto* behaviour = dynamic_cast<Behaviour*>(object.components[i].get());
+    if (behaviour == nullptr) continue;
+    if (active) {
+      WakeBehaviour(*behaviour);
+    } else {
+      GoDormant(*behaviour);
+      routines.StopAllOf(*behaviour);
+    }
+  }
+  for (size_t i = 0; self != nullptr && i < object.transform.children.size(); ++i) {
+    if (object.activeInHierarchy != active) return;
+    SetHierarchyActive(object.transform.children[i]->GetObject(), active);
+  }
+}
+
+void Scene::WakeBehaviour(Behaviour& behaviour) {
+  if (!behaviour.created) {
+    behaviour.created = true;
+    if (behaviour.hooks & kHookCreate) {
+      const Ref<Behaviour> self(behaviour);
+      behaviour.OnCreate();
+      if (self == nullptr || !behaviour.GetObject().activeInHierarchy) return;
+    }
+  }
+  if (behaviour.enabled) GoLive(behaviour);
+}
+
+void Scene::GoLive(Behaviour& behaviour) {
+  if (behaviour.live) return;
+  behaviour.live = true;
+  const uint32_t hooks = behaviour.hooks;
+  if (hooks & kHookPhysicsStep) physicsStepHooks.Add(behaviour);
+  if (hooks & kHookFrame) frameHooks.Add(behaviour);
+  if (hooks & kHookLateFrame) lateFrameHooks.Add(behaviour);
+  if (hooks & kHookGui) guiHooks.Add(behaviour);
+  if (hooks & kHookAppPause) appPauseHooks.Add(behaviour);
+  if (hooks & kHookAppFocus) appFocusHooks.Add(behaviour);
+  if (hooks & kHookAppQuit) appQuitHooks.Add(behaviour);
+  if (!behaviour.started && !behaviour.startQueued) {
+    behaviour.startQueued = true;
+    pendingStarts.emplace_back(behaviour);
+  }
+  if (hooks & kHookEnable) behaviour.OnEnable();
+}
+
+void Scene::GoDormant(Behaviour& behaviour) {
+  if (!behaviour.live) return;
+  behaviour.live = false;
+  const uint32_t hooks = behaviour.hooks;
+  if (hooks & kHookPhysicsStep) physicsStepHooks.Remove(behaviour);
+  if (hooks & kHookFrame) frameHooks.Remove(behaviour);
+  if (hooks & kHookLateFrame) lateFrameHooks.Remove(behaviour);
+  if (hooks & kHookGui) guiHooks.Remove(behaviour);
+  if (hooks & kHookAppPause) appPauseHooks.Remove(behaviour);
+  if (hooks & kHookAppFocus) appFocusHooks.Remove(behaviour);
+  if (hooks & kHookAppQuit) appQuitHooks.Remove(behaviour);
+  if (hooks & kHookDisable) behaviour.OnDisable();
+}
+
+void Scene::OnBehaviourEnabledChanged(Behaviour& behaviour) {
+  if (!behaviour.created || !behaviour.GetObject().activeInHierarchy) return;
+  if (behaviour.enabled) {
+    GoLive(behaviour);
+  } else {
+    GoDormant(behaviour);
+  }
+}
+
+void Scene::OnComponentAdded(SceneObject& object, Component& component) {
+  if (!object.activeInHierarchy) return;
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) WakeBehaviour(*behaviour);
+}
+
+void Scene::Destroy(Object& target) {
+  if (target.destroyPending) return;
+  if (dynamic_cast<Transform*>(&target) != nullptr) {
+    Log::Error("a transform cannot be destroyed on its own; destroy its object");
+    return;
+  }
+  target.destroyPending = true;
+  pendingDestroys.emplace_back(target);
+}
+
+void Scene::DestroyImmediate(Object& target) {
+  target.destroyPending = true;
+  if (auto* object = dynamic_cast<SceneObject*>(&target)) {
+    DestroyObjectNow(*object);
+  } else if (dynamic_cast<Transform*>(&target) != nullptr) {
+    Log::Error("a transform cannot be destroyed on its own; destroy its object");
+  } else if (auto* component = dynamic_cast<Component*>(&target)) {
+    DestroyComponentNow(*component);
+  }
+}
+
+void Scene::DestroyObjectNow(SceneObject& object) {
+  if (object.destroying) return;
+  std::vector<SceneObject*> tree;
+  tree.push_back(&object);
+  for (size_t i = 0; i < tree.size(); ++i) {
+    tree[i]->destroying = true;
+    for (Transform* child : tree[i]->transform.children)
+      tree.push_back(&child->GetObject());
+  }
+  // OnDisable for everything that was running, then OnDestroy, then the memory.
+  if (object.activeInHierarchy) SetHierarchyActive(object, false);
+  NotifyDestroyTree(object);
+  if (object.transform.parent != nullptr) {
+    object.transform.parent->DetachChild(object.transform);
+  } else if (object.inScene) {
+    RemoveRoot(object);
+  }
+  FreeTree(object);
+}
+
+void Scene::NotifyDestroyTree(SceneObject& object) {
+  for (size_t i = 0; i < object.components.size(); ++i) {
+    auto* behaviour = dynamic_cast<Behaviour*>(object.components[i].get());
+    if (behaviour != nullptr && behaviour->created && (behaviour->hooks & kHookDestroy)) {
+      behaviour->OnDestroy();
+    }
+  }
+  for (size_t i = 0; i < object.transform.children.size(); ++i) {
+    NotifyDestroyTree(object.transform.children[i]->GetObject());
+  }
+}
+
+void Scene::FreeTree(SceneObject& object) {
+  for (Transform* child : object.transform.children)
+    FreeTree(child->GetObject());
+  if (object.inScene) --inSceneCount;
+  const size_t index = object.storageIndex;
+  std::unique_ptr<SceneObject> doomed = std::move(storage[index]);
+  if (index + 1 != storage.size()) {
+    storage[index] = std::move(storage.back());
+    storage[index]->storageIndex = index;
+  }
+  storage.pop_back();
+}
+
+void Scene::DestroyComponentNow(Component& component) {
+  auto& list = component.GetObject().components;
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &component; });
+  if (it == list.end()) return;
+  // Out of the object first, so a hook that destroys it again finds nothing to do.
+  std::unique_ptr<Component> doomed = std::move(*it);
+  list.erase(it);
+  if (auto* behaviour = dynamic_cast<Behaviour*>(doomed.get())) {
+    GoDormant(*behaviour);
+    routines.StopAllOf(*behaviour);
+    if (behaviour->created && (behaviour->hooks & kHookDestroy)) behaviour->OnDestroy();
+  }
+}
+
+SceneObject* Scene::Find(std::string_view objectName) const {
+  SceneObject* result = nullptr;
+  VisitActive([&](const SceneObject& object) {
+    if (object.Name() != objectName) return false;
+    result = const_cast<SceneObject*>(&object);
+    return true;
+  });
+  return result;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  SceneObject* result = nullptr;
+  VisitActive([&](const SceneObject& object) {
+    if (!object.CompareTag(tag)) return false;
+    result = const_cast<SceneObject*>(&object);
+    return true;
+  });
+  return result;
+}
+
+void Scene::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+  VisitActive([&](const SceneObject& object) {
+    if (object.CompareTag(tag)) out.push_back(const_cast<SceneObject*>(&object));
+    return false;
+  });
+}
+
+void Scene::KeepAcrossLoads(SceneObject& object) {
+  SceneObject& root = object.transform.Root().GetObject();
+  if (&root != &object) {
+    Log::Warning("'", object.Name(), "' is not a root; keeping its root '", root.Name(), "'");
+  }
+  root.kept = true;
+}
+
+void Scene::LoadScene(std::string sceneName) {
+  pendingLoad = std::move(sceneName);
+  loadRequested = true;
+}
+
+void Scene::PerformSceneLoad() {
+  loadRequested = false;
+  const std::string target = std::move(pendingLoad);
+  pendingLoad.clear();
+  LoadSceneNow(target);
+}
+
+bool Scene::LoadSceneNow(const std::string& sceneName) {
+  if (!builder) {
+    Log::Error("cannot load scene '", sceneName, "': no scene builder");
+    return false;
+  }
+  // Build first: a scene that fails to build leaves the current one running.
+  std::vector<SceneObject*> built;
+  if (!builder(*this, sceneName, built)) return false;
+  const std::vector<SceneObject*> oldRoots = roots;
+  for (SceneObject* root : oldRoots) {
+    if (root != nullptr && !root->kept && !root->destroying) DestroyObjectNow(*root);
+  }
+  CompactRoots();
+  name = sceneName;
+  for (SceneObject* root : built)
+    Attach(*root);
+  return true;
+}
+
+void Scene::AddSystem(FrameSystem& system) {
+  systems.push_back(&system);
+}
+
+void Scene::RemoveSystem(FrameSystem& system) {
+  systems.erase(std::remove(systems.begin(), systems.end(), &system), systems.end());
+}
+
+void Scene::NotifyAppPause(bool paused) {
+  appEvents.push_back(paused ? AppEvent::Pause : AppEvent::Resume);
+}
+
+void Scene::NotifyAppFocus(bool focused) {
+  appEvents.push_back(focused ? AppEvent::FocusGained : AppEvent::FocusLost);
+}
+
+void Scene::NotifyAppQuit() {
+  appEvents.push_back(AppEvent::Quit);
+}
+
+void Scene::DispatchGui() {
+  guiHooks.ForEach([](Behaviour& b) { b.OnGui(); });
+}
+
+void Scene::Clear() {
+  const std::vector<SceneObject*> oldRoots = roots;
+  for (SceneObject* root : oldRoots) {
+    if (root != nullptr && !root->destroying) DestroyObjectNow(*root);
+  }
+  routines.StopAll();
+  storage.clear();
+  roots.clear();
+  rootHoles = 0;
+  inSceneCount = 0;
+  pendingStarts.clear();
+  pendingDestroys.clear();
+  appEvents.clear();
+  loadRequested = false;
+}
+
+}  // namespace sr

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/data/DataError.h"
+#include "engine/data/IdScope.h"
+
+namespace sr {
+
+class Scene;
+class SceneObject;
+
+/// A template loaded once and kept for the app run: a tree of objects that never runs, and the
+/// ids of its file (so files that instance it can reach inside it).
+struct TemplateAsset {
+  std::string name;
+  SceneObject* root = nullptr;
+  IdScope ids;
+};
+
+/// Finds data files by name under the assets folder: `scenes/<name>.json` and
+/// `templates/<name>.json`. Templates load on first use and stay for the app run; a file that
+/// fails to load is reported once (every fault, with its JSON path) and then counts as missing.
+class AssetDatabase {
+ public:
+  explicit AssetDatabase(std::filesystem::path root = {});
+  AssetDatabase(const AssetDatabase&) = delete;
+  AssetDatabase& operator=(const AssetDatabase&) = delete;
+  ~AssetDatabase();
+
+  /// The assets of the running app; set by the app run.
+  static AssetDatabase& Current() { return *current; }
+  static bool HasCurrent() { return current != nullptr; }
+  static void SetCurrent(AssetDatabase* assets) { current = assets; }
+
+  const std::filesystem::path& Root() const { return root; }
+  /// The scene that template objects are kept in (they are never part of it).
+  void SetScene(Scene& scene) { owner = &scene; }
+
+  /// The template named `name`, loading it on first use; nullptr if it cannot be loaded.
+  const TemplateAsset* GetTemplate(std::string_view name);
+  /// True if a template file of that name exists (it may still fail to load).
+  bool HasTemplate(std::string_view name) const;
+  /// Builds the named scene's objects, detached; false (faults reported) if it cannot.
+  bool BuildScene(Scene& scene, const std::string& name, std::vector<SceneObject*>& roots);
+
+  /// Loads every scene and template under `root` and returns every fault found.
+  static std::vector<DataError> CheckAll(const std::filesystem::path& root);
+
+  /// Asset names are relative paths of letters, digits, '_', '-', ' ', '.' and '/', without
+  /// "..", so that data cannot reach files outside the assets folder.
+  static bool IsValidName(std::string_view name);
+
+ private:
+  void Report(std::vector<DataError> errors);
+  bool ReadText(const std::filesystem::path& file, std::string& text,
+                std::vector<DataError>& errors) const;
+  std::string Label(const std::filesystem::path& file) const;
+
+  static inline AssetDatabase* current = nullptr;
+  std::filesystem::path root;
+  Scene* owner = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<TemplateAsset>> templates;  // null: failed
+  std::vector<std::string> loading;  // templates being loaded, to catch one that holds itself
+  std::vector<DataError>* collected = nullptr;  // when set, faults go here instead of the log
+};
+
+}  // namespace sr

@@ -1,0 +1,332 @@
+#include "engine/data/Loader.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "engine/core/Scene.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Instantiate.h"
+#include "engine/data/ReadContext.h"
+#include "engine/data/TypeRegistry.h"
+
+namespace sr {
+namespace {
+
+// Records a parse fault instead of throwing, so a broken file is a message and not a crash.
+class SaxBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  explicit SaxBuilder(Json& result) : json_sax_dom_parser(result, false) {}
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    message = ex.what();
+    return false;
+  }
+  std::string message;
+};
+
+bool ParseJson(const std::string& text, Json& result, std::string& message) {
+  SaxBuilder builder(result);
+  if (Json::sax_parse(text, &builder) && builder.message.empty()) return true;
+  // Keep what a person needs: "parse error at line 3, column 5: …".
+  message = builder.message;
+  const size_t start = message.find("parse error");
+  if (start != std::string::npos) message = message.substr(start);
+  if (message.empty()) message = "not valid JSON";
+  return false;
+}
+
+class FileLoader {
+ public:
+  FileLoader(Scene& target, AssetDatabase& database, ReadContext& context, IdScope& scope)
+      : scene(target), assets(database), ctx(context), ids(scope) {}
+
+  SceneObject* ReadNode(const Json& node, const std::string& path);
+  void DestroyBuilt();
+
+ private:
+  void CheckKeys(const Json& node, const std::string& path,
+                 std::initializer_list<std::string_view> keys);
+  SceneObject* ReadInstance(const Json& node, const std::string& path, int64_t id);
+  void ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
+                    const std::string& path);
+  void ReadProperties(SceneObject& object, const Json& node, const std::string& path);
+  void ReadComponent(SceneObject& object, const Json& node, const std::string& path);
+  void ReadFields(Component& component, const TypeInfo& type, const Json& fields,
+                  const std::string& path);
+  bool ReadId(const Json& node, const std::string& path, int64_t& id);
+
+  Scene& scene;
+  AssetDatabase& assets;
+  ReadContext& ctx;
+  IdScope& ids;
+  std::vector<Ref<SceneObject>> built;
+};
+
+void FileLoader::CheckKeys(const Json& node, const std::string& path,
+                           std::initializer_list<std::string_view> keys) {
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    bool known = false;
+    for (std::string_view key : keys)
+      known = known || it.key() == key;
+    if (!known) ctx.Error(JsonPathJoin(path, it.key()), "unknown key '" + it.key() + "'");
+  }
+}
+
+bool FileLoader::ReadId(const Json& node, const std::string& path, int64_t& id) {
+  id = 0;
+  auto it = node.find("id");
+  if (it == node.end()) return true;
+  if (!it->is_number_integer() && !it->is_number_unsigned()) {
+    ctx.Error(JsonPathJoin(path, "id"),
+              "expected a positive integer id, found " + DescribeJsonType(*it));
+    return false;
+  }
+  id = it->get<int64_t>();
+  if (id <= 0) {
+    ctx.Error(JsonPathJoin(path, "id"), "ids are positive integers");
+    return false;
+  }
+  return true;
+}
+
+SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path) {
+  if (!node.is_object()) {
+    ctx.Error(path, "expected an object, found " + DescribeJsonType(node));
+    return nullptr;
+  }
+  CheckKeys(node, path,
+            {"id", "name", "tag", "active", "position", "rotation", "scale", "components",
+             "children", "template", "overrides"});
+  int64_t id = 0;
+  ReadId(node, path, id);
+  SceneObject* object = nullptr;
+  if (node.contains("template")) {
+    object = ReadInstance(node, path, id);
+  } else {
+    if (node.contains("overrides"))
+      ctx.Error(JsonPathJoin(path, "overrides"), "overrides need a template");
+    object = &scene.CreateDetached("Object");
+    built.emplace_back(*object);
+  }
+  if (object == nullptr) return nullptr;
+  if (id != 0 && !ids.Add(id, *object))
+    ctx.Error(JsonPathJoin(path, "id"), "id " + std::to_string(id) + " is used twice");
+  ReadProperties(*object, node, path);
+  if (auto it = node.find("components"); it != node.end()) {
+    if (!it->is_array()) {
+      ctx.Error(JsonPathJoin(path, "components"),
+                "expected an array, found " + DescribeJsonType(*it));
+    } else {
+      for (size_t i = 0; i < it->size(); ++i) {
+        ReadComponent(*object, (*it)[i], JsonPathJoin(JsonPathJoin(path, "components"), i));
+      }
+    }
+  }
+  if (auto it = node.find("children"); it != node.end()) {
+    if (!it->is_array()) {
+      ctx.Error(JsonPathJoin(path, "children"),
+                "expected an array, found " + DescribeJsonType(*it));
+    } else {
+      for (size_t i = 0; i < it->size(); ++i) {
+        SceneObject* child = ReadNode((*it)[i], JsonPathJoin(JsonPathJoin(path, "children"), i));
+        if (child != nullptr) child->GetTransform().SetParent(&object->GetTransform(), false);
+      }
+    }
+  }
+  return object;
+}
+
+SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path, int64_t id) {
+  const Json& nameValue = node["template"];
+  const std::string namePath = JsonPathJoin(path, "template");
+  if (!nameValue.is_string()) {
+    ctx.Error(namePath, "expected a template name, found " + DescribeJsonType(nameValue));
+    return nullptr;
+  }
+  const std::string& name = nameValue.get_ref<const std::string&>();
+  const TemplateAsset* asset = assets.GetTemplate(name);
+  if (asset == nullptr) {
+    ctx.Error(namePath, "template '" + name + "' could not be loaded");
+    return nullptr;
+  }
+  CloneMap copies;
+  SceneObject& object = CloneTree(scene, *asset->root, copies);
+  built.emplace_back(object);
+  if (auto it = node.find("overrides"); it != node.end()) {
+    const std::string overridesPath = JsonPathJoin(path, "overrides");
+    if (!it->is_array()) {
+      ctx.Error(overridesPath, "expected an array, found " + DescribeJsonType(*it));
+    } else {
+      for (size_t i = 0; i < it->size(); ++i)
+        ReadOverride((*it)[i], *asset, copies, JsonPathJoin(overridesPath, i));
+    }
+  }
+  if (id != 0) ids.AddInstance(id, asset->ids, std::move(copies));
+  return &object;
+}
+
+void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
+                              const std::string& path) {
+  if (!entry.is_object())
+    return ctx.Error(path, "expected an object, found " + DescribeJsonType(entry));
+  std::vector<int64_t> target;
+  auto targetIt = entry.find("target");
+  if (targetIt == entry.end() || !ParseIdPath(*targetIt, target) || target.empty()) {
+    return ctx.Error(JsonPathJoin(path, "target"),
+                     "expected the id of an object or component inside the template");
+  }
+  const Object* original = asset.ids.Resolve(target);
+  auto copy = original != nullptr ? copies.find(original) : copies.end();
+  if (copy == copies.end()) {
+    return ctx.Error(JsonPathJoin(path, "target"),
+                     "template '" + asset.name + "' has no id " + targetIt->dump());
+  }
+  if (auto* object = dynamic_cast<SceneObject*>(copy->second)) {
+    CheckKeys(entry, path, {"target", "name", "tag", "active", "position", "rotation", "scale"});
+    return ReadProperties(*object, entry, path);
+  }
+  auto& component = static_cast<Component&>(*copy->second);
+  CheckKeys(entry, path, {"target", "enabled", "fields"});
+  const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(component)));
+  if (auto it = entry.find("enabled"); it != entry.end()) {
+    bool enabled = true;
+    FieldCodec<bool>::Read(*it, enabled, ctx, JsonPathJoin(path, "enabled"));
+    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) behaviour->SetEnabled(enabled);
+  }
+  if (auto it = entry.find("fields"); it != entry.end() && type != nullptr) {
+    ReadFields(component, *type, *it, JsonPathJoin(path, "fields"));
+  }
+}
+
+void FileLoader::ReadProperties(SceneObject& object, const Json& node, const std::string& path) {
+  if (auto it = node.find("name"); it != node.end()) {
+    std::string name;
+    FieldCodec<std::string>::Read(*it, name, ctx, JsonPathJoin(path, "name"));
+    if (it->is_string()) object.SetName(std::move(name));
+  }
+  if (auto it = node.find("tag"); it != node.end()) {
+    std::string tag;
+    FieldCodec<std::string>::Read(*it, tag, ctx, JsonPathJoin(path, "tag"));
+    if (it->is_string()) object.SetTag(std::move(tag));
+  }
+  if (auto it = node.find("active"); it != node.end()) {
+    bool active = true;
+    FieldCodec<bool>::Read(*it, active, ctx, JsonPathJoin(path, "active"));
+    object.SetActive(active);
+  }
+  Transform& transform = object.GetTransform();
+  if (auto it = node.find("position"); it != node.end()) {
+    Vec3 position = transform.LocalPosition();
+    FieldCodec<Vec3>::Read(*it, position, ctx, JsonPathJoin(path, "position"));
+    transform.SetLocalPosition(position);
+  }
+  if (auto it = node.find("rotation"); it != node.end()) {
+    Quat rotation = transform.LocalRotation();
+    FieldCodec<Quat>::Read(*it, rotation, ctx, JsonPathJoin(path, "rotation"));
+    transform.SetLocalRotation(rotation);
+  }
+  if (auto it = node.find("scale"); it != node.end()) {
+    Vec3 scale = transform.LocalScale();
+    FieldCodec<Vec3>::Read(*it, scale, ctx, JsonPathJoin(path, "scale"));
+    transform.SetLocalScale(scale);
+  }
+}
+
+void FileLoader::ReadComponent(SceneObject& object, const Json& node, const std::string& path) {
+  if (!node.is_object())
+    return ctx.Error(path, "expected an object, found " + DescribeJsonType(node));
+  CheckKeys(node, path, {"type", "id", "enabled", "fields"});
+  auto typeIt = node.find("type");
+  if (typeIt == node.end() || !typeIt->is_string()) {
+    return ctx.Error(JsonPathJoin(path, "type"), "expected the name of a component type");
+  }
+  const TypeInfo* type = TypeRegistry::Global().Find(typeIt->get_ref<const std::string&>());
+  if (type == nullptr) {
+    return ctx.Error(JsonPathJoin(path, "type"),
+                     "unknown component type '" + typeIt->get<std::string>() + "'");
+  }
+  Component& component = type->AddTo(object);
+  int64_t id = 0;
+  if (ReadId(node, path, id) && id != 0 && !ids.Add(id, component)) {
+    ctx.Error(JsonPathJoin(path, "id"), "id " + std::to_string(id) + " is used twice");
+  }
+  if (auto it = node.find("enabled"); it != node.end()) {
+    auto* behaviour = dynamic_cast<Behaviour*>(&component);
+    bool enabled = true;
+    FieldCodec<bool>::Read(*it, enabled, ctx, JsonPathJoin(path, "enabled"));
+    if (behaviour == nullptr) {
+      ctx.Error(JsonPathJoin(path, "enabled"), "'" + type->Name() + "' cannot be disabled");
+    } else {
+      behaviour->SetEnabled(enabled);
+    }
+  }
+  if (auto it = node.find("fields"); it != node.end())
+    ReadFields(component, *type, *it, JsonPathJoin(path, "fields"));
+}
+
+void FileLoader::ReadFields(Component& component, const TypeInfo& type, const Json& fields,
+                            const std::string& path) {
+  if (!fields.is_object())
+    return ctx.Error(path, "expected an object, found " + DescribeJsonType(fields));
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const FieldAccess* field = type.FindField(it.key());
+    if (field == nullptr) {
+      ctx.Error(JsonPathJoin(path, it.key()),
+                "'" + type.Name() + "' has no field '" + it.key() + "'");
+      continue;
+    }
+    field->Read(component, it.value(), ctx, JsonPathJoin(path, it.key()));
+  }
+}
+
+void FileLoader::DestroyBuilt() {
+  for (const Ref<SceneObject>& object : built) {
+    if (SceneObject* alive = object.Get()) scene.DestroyImmediate(*alive);
+  }
+  built.clear();
+}
+
+}  // namespace
+
+bool LoadDataFile(Scene& scene, AssetDatabase& assets, DataFileKind kind, const std::string& file,
+                  const std::string& text, std::vector<SceneObject*>& roots, IdScope& ids,
+                  std::vector<DataError>& errors) {
+  const size_t errorsBefore = errors.size();
+  ReadContext ctx(file, errors, &assets);
+  Json doc;
+  std::string parseMessage;
+  if (!ParseJson(text, doc, parseMessage)) {
+    ctx.Error("", parseMessage);
+    return false;
+  }
+  if (!doc.is_object()) {
+    ctx.Error("", "expected an object at the top, found " + DescribeJsonType(doc));
+    return false;
+  }
+  FileLoader loader(scene, assets, ctx, ids);
+  const char* listKey = kind == DataFileKind::Scene ? "objects" : "root";
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.key() != listKey)
+      ctx.Error(JsonPathJoin("", it.key()), "unknown key '" + it.key() + "'");
+  }
+  auto list = doc.find(listKey);
+  if (list == doc.end()) {
+    ctx.Error("", std::string("missing \"") + listKey + "\"");
+  } else if (kind == DataFileKind::Template) {
+    if (SceneObject* root = loader.ReadNode(*list, "/root")) roots.push_back(root);
+  } else if (!list->is_array()) {
+    ctx.Error("/objects", "expected an array, found " + DescribeJsonType(*list));
+  } else {
+    for (size_t i = 0; i < list->size(); ++i) {
+      if (SceneObject* root = loader.ReadNode((*list)[i], JsonPathJoin("/objects", i)))
+        roots.push_back(root);
+    }
+  }
+  ctx.ResolveReferences(ids);
+  if (errors.size() == errorsBefore) return true;
+  loader.DestroyBuilt();
+  roots.clear();
+  return false;
+}
+
+}  // namespace sr

@@ -1,0 +1,62 @@
+#include "engine/platform/Runtime.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/core/RunStatic.h"
+#include "engine/core/Time.h"
+#include "engine/math/Random.h"
+
+namespace sr {
+namespace fs = std::filesystem;
+
+Runtime::Runtime(const RuntimeOptions& runOptions)
+    : options(runOptions), assets(runOptions.assetsDir) {
+  RunStatics::ResetAll();
+  Time::Reset();
+  Random::ResetShared(options.seed);
+  std::error_code ec;
+  fs::create_directories(options.dataDir, ec);
+  if (ec)
+    Log::Error("cannot create the data directory ", options.dataDir.string(), ": ", ec.message());
+  settings = std::make_unique<StoredSettings>(options.dataDir / "settings.json");
+  settings->Load();
+  StoredSettings::SetCurrent(settings.get());
+  assets.SetScene(scene);
+  AssetDatabase::SetCurrent(&assets);
+  Scene::SetCurrent(&scene);
+  scene.SetBuilder(
+      [this](Scene& target, const std::string& name, std::vector<SceneObject*>& roots) {
+        return assets.BuildScene(target, name, roots);
+      });
+}
+
+Runtime::~Runtime() {
+  scene.Clear();
+  if (Scene::HasCurrent() && &Scene::Current() == &scene) Scene::SetCurrent(nullptr);
+}
+
+void Runtime::Quit() {
+  scene.NotifyAppQuit();
+  scene.DeliverAppEvents();
+}
+
+fs::path Runtime::DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+    return fs::path(xdg) / "spellrun";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return fs::path(home) / ".local" / "share" / "spellrun";
+  }
+  return fs::path("spellrun-data");
+}
+
+fs::path Runtime::DefaultAssetsDir(const fs::path& executable) {
+  std::error_code ec;
+  const fs::path beside = executable.parent_path() / "assets";
+  if (!executable.empty() && fs::is_directory(beside / "scenes", ec)) return beside;
+  return fs::path(SPELLRUN_ASSETS_DIR);
+}
+
+}  // namespace sr

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Scene.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/storage/StoredSettings.h"
+
+namespace sr {
+
+/// What an app run is started with.
+struct RuntimeOptions {
+  std::filesystem::path
+      dataDir;  ///< stored settings and other per-device files; created if missing
+  std::filesystem::path assetsDir;  ///< scenes/, templates/ and the other data we make
+  uint64_t seed = 1;                ///< seed of the shared random generator
+};
+
+/// One app run: the scene, the stored settings and the assets, with every class static and the
+/// clock reset to a fresh start. The program makes one; every test makes its own.
+class Runtime {
+ public:
+  explicit Runtime(const RuntimeOptions& options);
+  /// Ends the run: the scene is cleared (OnDestroy runs), the store is uninstalled.
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Scene& GetScene() { return scene; }
+  StoredSettings& Settings() { return *settings; }
+  AssetDatabase& Assets() { return assets; }
+  const RuntimeOptions& Options() const { return options; }
+
+  /// Runs one frame of `realDelta` real seconds.
+  void Tick(double realDelta) { scene.Tick(realDelta); }
+  /// The app is closing: OnAppQuit goes out at once.
+  void Quit();
+
+  /// The per-user data directory: $XDG_DATA_HOME/spellrun, else ~/.local/share/spellrun, else
+  /// ./spellrun-data.
+  static std::filesystem::path DefaultDataDir();
+  /// The shipped assets: `assets/` beside the executable if present, else the source tree's.
+  static std::filesystem::path DefaultAssetsDir(const std::filesystem::path& executable);
+
+ private:
+  RuntimeOptions options;
+  std::unique_ptr<StoredSettings> settings;
+  AssetDatabase assets;
+  Scene scene;
+};
+
+}  // namespace sr

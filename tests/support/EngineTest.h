@@ -1,0 +1,91 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/data/DataError.h"
+#include "engine/platform/Runtime.h"
+
+namespace sr::test {
+
+/// Captures log lines for the life of the object.
+class LogCapture {
+ public:
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<Line>& Lines() const { return lines; }
+  /// Lines at `level` or above.
+  size_t Count(LogLevel atLeast) const;
+  /// True if some line contains `part`.
+  bool Contains(const std::string& part) const;
+  void Clear() { lines.clear(); }
+
+ private:
+  std::vector<Line> lines;
+};
+
+/// The headless fixture: every test is a fresh app run with its own data directory and its own
+/// assets folder (tests write the data files they need), driven by fixed 1/60 s frames.
+class EngineTest : public ::testing::Test {
+ protected:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  EngineTest();
+  ~EngineTest() override;
+
+  /// Ends the current app run (if any) and starts another on the same data directory.
+  void StartRun(uint64_t seed = 1);
+  /// Ends the current app run: the scene is cleared and the stored settings uninstalled.
+  void EndRun();
+  /// Runs on the shipped assets instead of the test's own folder (restarts the run).
+  void UseShippedAssets();
+
+  Runtime& GetRuntime() { return *runtime; }
+  Scene& GetScene() { return runtime->GetScene(); }
+  const std::filesystem::path& DataDir() const { return dataDir; }
+  const std::filesystem::path& AssetsDir() const { return assetsDir; }
+
+  /// A new active object at the root or under `parent`.
+  SceneObject& Create(const std::string& name, Transform* parent = nullptr);
+  /// Adds a component and returns it.
+  template <class T>
+  T& Add(SceneObject& object) {
+    return *object.AddComponent<T>();
+  }
+
+  /// Runs `frames` frames of 1/60 s real time.
+  void Step(int frames = 1);
+  /// Runs whole frames until at least `seconds` of real time have passed.
+  void Simulate(double seconds);
+
+  /// Writes a data file under the test's assets folder, e.g. "templates/Orb.json".
+  void WriteAsset(const std::string& relativePath, const std::string& text);
+  /// Writes `json` as scene `name` and loads it now; faults land in `Log()`.
+  bool LoadSceneJson(const std::string& json, const std::string& name = "Inline");
+
+  LogCapture& Log() { return *log; }
+
+ private:
+  std::filesystem::path root;
+  std::filesystem::path dataDir;
+  std::filesystem::path assetsDir;
+  std::unique_ptr<LogCapture> log;
+  std::unique_ptr<Runtime> runtime;
+  uint64_t seed = 1;
+};
+
+}  // namespace sr::test
