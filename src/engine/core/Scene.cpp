@@ -257,20 +257,31 @@ void Scene::SetHierarchyActive(SceneObject& object, bool parentActive) {
   if (active == object.activeInHierarchy) return;
   object.activeInHierarchy = active;
   const Ref<SceneObject> self(object);
-  for (size_t i = 0; i < object.components.size(); ++i) {
-    if (self == nullptr || object.activeInHierarchy != active) return;
+  // `self` is checked before the object is read again: a hook may have destroyed it. A hook may
+  // also remove a component or child before the current one, shifting the rest down; the walk
+  // then starts over, which is safe because members already brought to `active` are left alone.
+  for (size_t i = 0; self != nullptr && i < object.components.size(); ++i) {
+    if (object.activeInHierarchy != active) return;
     auto* behaviour = dynamic_cast<Behaviour*>(object.components[i].get());
     if (behaviour == nullptr) continue;
     if (active) {
       WakeBehaviour(*behaviour);
     } else {
-      GoDormant(*behaviour);
+      // Routines first: OnDisable may destroy the behaviour.
       routines.StopAllOf(*behaviour);
+      GoDormant(*behaviour);
     }
+    if (self != nullptr &&
+        (i >= object.components.size() || object.components[i].get() != behaviour))
+      i = static_cast<size_t>(-1);
   }
   for (size_t i = 0; self != nullptr && i < object.transform.children.size(); ++i) {
     if (object.activeInHierarchy != active) return;
-    SetHierarchyActive(object.transform.children[i]->GetObject(), active);
+    Transform* child = object.transform.children[i];
+    SetHierarchyActive(child->GetObject(), active);
+    if (self != nullptr &&
+        (i >= object.transform.children.size() || object.transform.children[i] != child))
+      i = static_cast<size_t>(-1);
   }
 }
 
@@ -407,9 +418,13 @@ void Scene::DestroyComponentNow(Component& component) {
   std::unique_ptr<Component> doomed = std::move(*it);
   list.erase(it);
   if (auto* behaviour = dynamic_cast<Behaviour*>(doomed.get())) {
-    GoDormant(*behaviour);
+    const Ref<SceneObject> owner(behaviour->GetObject());
     routines.StopAllOf(*behaviour);
-    if (behaviour->created && (behaviour->hooks & kHookDestroy)) behaviour->OnDestroy();
+    GoDormant(*behaviour);
+    // OnDisable may have destroyed the object; OnDestroy would then see a dangling owner.
+    if (owner != nullptr && behaviour->created && (behaviour->hooks & kHookDestroy)) {
+      behaviour->OnDestroy();
+    }
   }
 }
 

@@ -128,6 +128,8 @@ class Scene {
   void CompactRoots();
   template <class Visit>
   bool VisitActive(const Visit& visit) const;
+  template <class Visit>
+  static bool VisitActiveBelow(const SceneObject& object, const Visit& visit);
 
   static inline Scene* current = nullptr;
 
@@ -155,21 +157,22 @@ class Scene {
   Builder builder;
 };
 
-// Depth first over active objects from the roots; `visit` returns true to stop.
+// Depth first over active objects from the roots; `visit` returns true to stop. Recursive so
+// that a lookup allocates nothing.
 template <class Visit>
 bool Scene::VisitActive(const Visit& visit) const {
-  std::vector<const SceneObject*> stack;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-    if (*it != nullptr && (*it)->ActiveInHierarchy()) stack.push_back(*it);
+  for (const SceneObject* root : roots) {
+    if (root != nullptr && VisitActiveBelow(*root, visit)) return true;
   }
-  while (!stack.empty()) {
-    const SceneObject* object = stack.back();
-    stack.pop_back();
-    if (visit(*object)) return true;
-    const auto& children = object->GetTransform().Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if ((*it)->GetObject().ActiveInHierarchy()) stack.push_back(&(*it)->GetObject());
-    }
+  return false;
+}
+
+template <class Visit>
+bool Scene::VisitActiveBelow(const SceneObject& object, const Visit& visit) {
+  if (!object.ActiveInHierarchy()) return false;
+  if (visit(object)) return true;
+  for (const Transform* child : object.GetTransform().Children()) {
+    if (VisitActiveBelow(child->GetObject(), visit)) return true;
   }
   return false;
 }
