@@ -21,9 +21,13 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
+  /// True for behaviours; lets the scene's walks skip a dynamic_cast per component.
+  bool IsBehaviour() const { return isBehaviour; }
+
  private:
   friend class SceneObject;
   SceneObject* owner = nullptr;
+  bool isBehaviour = false;
 };
 
 }  // namespace sr

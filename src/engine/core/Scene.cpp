@@ -6,6 +6,13 @@
 #include "engine/core/Time.h"
 
 namespace sr {
+namespace {
+
+Behaviour* AsBehaviour(Component* component) {
+  return component->IsBehaviour() ? static_cast<Behaviour*>(component) : nullptr;
+}
+
+}  // namespace
 
 Scene::Scene() {
   pendingStarts.reserve(64);
@@ -262,7 +269,7 @@ void Scene::SetHierarchyActive(SceneObject& object, bool parentActive) {
   // then starts over, which is safe because members already brought to `active` are left alone.
   for (size_t i = 0; self != nullptr && i < object.components.size(); ++i) {
     if (object.activeInHierarchy != active) return;
-    auto* behaviour = dynamic_cast<Behaviour*>(object.components[i].get());
+    Behaviour* behaviour = AsBehaviour(object.components[i].get());
     if (behaviour == nullptr) continue;
     if (active) {
       WakeBehaviour(*behaviour);
@@ -340,7 +347,7 @@ void Scene::OnBehaviourEnabledChanged(Behaviour& behaviour) {
 
 void Scene::OnComponentAdded(SceneObject& object, Component& component) {
   if (!object.activeInHierarchy) return;
-  if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) WakeBehaviour(*behaviour);
+  if (Behaviour* behaviour = AsBehaviour(&component)) WakeBehaviour(*behaviour);
 }
 
 void Scene::Destroy(Object& target) {
@@ -386,7 +393,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
 
 void Scene::NotifyDestroyTree(SceneObject& object) {
   for (size_t i = 0; i < object.components.size(); ++i) {
-    auto* behaviour = dynamic_cast<Behaviour*>(object.components[i].get());
+    Behaviour* behaviour = AsBehaviour(object.components[i].get());
     if (behaviour != nullptr && behaviour->created && (behaviour->hooks & kHookDestroy)) {
       behaviour->OnDestroy();
     }
@@ -417,7 +424,7 @@ void Scene::DestroyComponentNow(Component& component) {
   // Out of the object first, so a hook that destroys it again finds nothing to do.
   std::unique_ptr<Component> doomed = std::move(*it);
   list.erase(it);
-  if (auto* behaviour = dynamic_cast<Behaviour*>(doomed.get())) {
+  if (Behaviour* behaviour = AsBehaviour(doomed.get())) {
     const Ref<SceneObject> owner(behaviour->GetObject());
     routines.StopAllOf(*behaviour);
     GoDormant(*behaviour);

@@ -21,6 +21,7 @@ Component& SceneObject::Attach(std::unique_ptr<Component> component, uint32_t ho
   component->owner = this;
   Component& added = *component;
   if (auto* behaviour = dynamic_cast<Behaviour*>(&added)) {
+    added.isBehaviour = true;
     behaviour->hooks = hooks;
     behaviour->sequence = scene->nextSequence++;
   }

@@ -7,8 +7,10 @@ void ReadContext::ResolveReferences(const IdScope& scope) {
     Object* target = scope.Resolve(reference.ids);
     if (target == nullptr) {
       std::string written;
-      for (int64_t id : reference.ids)
-        written += (written.empty() ? "" : "/") + std::to_string(id);
+      for (int64_t id : reference.ids) {
+        if (!written.empty()) written += '/';
+        written += std::to_string(id);
+      }
       Error(reference.path, "no object or component has id " + written);
       continue;
     }

@@ -1,0 +1,163 @@
+// The data layer: copying templates into the scene, and loading a scene file against the floor
+// of parsing its JSON.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchRun.h"
+#include "DataFixtures.h"
+#include "engine/data/Instantiate.h"
+#include "engine/data/Json.h"
+#include "engine/data/Loader.h"
+
+namespace sr::bench {
+namespace {
+
+size_t CountTree(const SceneObject& root) {
+  size_t count = 1;
+  for (const Transform* child : root.GetTransform().Children())
+    count += CountTree(child->GetObject());
+  return count;
+}
+
+// A copy whose references still point into the template would make the timings meaningless,
+// so the first copy is checked before anything is timed.
+bool CopyIsRemapped(const SceneObject& copy, size_t expected, std::string& why) {
+  if (CountTree(copy) != expected) {
+    why = "copy has " + std::to_string(CountTree(copy)) + " objects";
+    return false;
+  }
+  for (const Transform* child : copy.GetTransform().Children()) {
+    const Mover* mover = child->GetObject().GetComponent<Mover>();
+    if (mover == nullptr || mover->target.Get() != &copy) {
+      why = "a Mover's target was not remapped to the copy's root";
+      return false;
+    }
+  }
+  const Label* label = copy.GetComponent<Label>();
+  if (expected > 1 &&
+      (label == nullptr || label->partner == nullptr ||
+       &label->partner->GetObject().GetTransform().Root() != &copy.GetTransform())) {
+    why = "a Label's partner is outside the copy";
+    return false;
+  }
+  return true;
+}
+
+// Sets up a run with the template written and loaded; false (benchmark skipped) on a fault.
+bool PrepareTemplate(benchmark::State& state, BenchRun& run, const TemplateRef& ref) {
+  RegisterFixtureTypes();
+  const int64_t count = state.range(0);
+  run.WriteAsset("templates/" + ref.name + ".json", TemplateJson(count));
+  SceneObject* first = Instantiate(ref, Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+  std::string why = "template did not load";
+  if (first == nullptr || !CopyIsRemapped(*first, static_cast<size_t>(count), why)) {
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+  run.GetScene().DestroyImmediate(*first);
+  run.GetScene().Tick(0.0);
+  return true;
+}
+
+void ReportPerObject(benchmark::State& state, int64_t objects) {
+  state.SetItemsProcessed(state.iterations() * objects);
+  state.counters["per_object"] = benchmark::Counter(
+      static_cast<double>(objects),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Copy a template into the scene and destroy the copy at once. The start queue the copy's
+// behaviours joined is drained by an empty frame outside the timed region.
+void BM_InstantiateDestroy(benchmark::State& state) {
+  BenchRun run;
+  const TemplateRef ref{"Crowd" + std::to_string(state.range(0))};
+  if (!PrepareTemplate(state, run, ref)) return;
+  Scene& scene = run.GetScene();
+  for (auto _ : state) {
+    SceneObject* copy = Instantiate(ref, Vec3(1.0f, 2.0f, 3.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    scene.DestroyImmediate(*copy);
+    state.PauseTiming();
+    scene.Tick(0.0);
+    state.ResumeTiming();
+  }
+  ReportPerObject(state, state.range(0));
+}
+
+// Instantiate alone; the destruction and the frame are outside the timed region.
+void BM_InstantiateOnly(benchmark::State& state) {
+  BenchRun run;
+  const TemplateRef ref{"Crowd" + std::to_string(state.range(0))};
+  if (!PrepareTemplate(state, run, ref)) return;
+  Scene& scene = run.GetScene();
+  for (auto _ : state) {
+    SceneObject* copy = Instantiate(ref, Vec3(1.0f, 2.0f, 3.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    state.PauseTiming();
+    scene.DestroyImmediate(*copy);
+    scene.Tick(0.0);
+    state.ResumeTiming();
+  }
+  ReportPerObject(state, state.range(0));
+}
+
+// The scene file of the load benchmarks: 100 groups of five objects.
+const std::string& SceneText() {
+  static const std::string text = SceneJson(100);
+  return text;
+}
+constexpr int64_t kSceneObjects = 500;
+
+// A scene file from memory into detached objects, references resolved; the objects are
+// destroyed outside the timed region.
+void BM_LoadScene500(benchmark::State& state) {
+  RegisterFixtureTypes();
+  BenchRun run;
+  Scene& scene = run.GetScene();
+  const std::string& text = SceneText();
+  for (auto _ : state) {
+    std::vector<SceneObject*> roots;
+    IdScope ids;
+    std::vector<DataError> errors;
+    if (!LoadDataFile(scene, run.Run().Assets(), DataFileKind::Scene, "scenes/Bench.json", text,
+                      roots, ids, errors)) {
+      const std::string why = errors.empty() ? "load failed" : errors.front().ToString();
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    state.PauseTiming();
+    size_t built = 0;
+    for (SceneObject* root : roots)
+      built += CountTree(*root);
+    for (SceneObject* root : roots)
+      scene.DestroyImmediate(*root);
+    state.ResumeTiming();
+    if (built != static_cast<size_t>(kSceneObjects)) {
+      state.SkipWithError("the scene did not build 500 objects");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  ReportPerObject(state, kSceneObjects);
+}
+
+// The floor: parsing the same bytes into a JSON document and freeing it.
+void BM_ParseScene500(benchmark::State& state) {
+  const std::string& text = SceneText();
+  for (auto _ : state) {
+    Json doc = Json::parse(text);
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  ReportPerObject(state, kSceneObjects);
+}
+
+BENCHMARK(BM_InstantiateDestroy)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiateOnly)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadScene500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseScene500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace sr::bench
+
+BENCHMARK_MAIN();
