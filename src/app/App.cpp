@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/platform/Runtime.h"

@@ -26,6 +26,8 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
   assets.SetScene(scene);
   AssetDatabase::SetCurrent(&assets);
   Scene::SetCurrent(&scene);
+  scene.AddSystem(tweens);
+  Tweens::SetCurrent(&tweens);
   scene.SetBuilder(
       [this](Scene& target, const std::string& name, std::vector<SceneObject*>& roots) {
         return assets.BuildScene(target, name, roots);
@@ -34,6 +36,8 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
 
 Runtime::~Runtime() {
   scene.Clear();
+  scene.RemoveSystem(tweens);
+  if (Tweens::Current() == &tweens) Tweens::SetCurrent(nullptr);
   if (Scene::HasCurrent() && &Scene::Current() == &scene) Scene::SetCurrent(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/anim/Tweens.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/storage/StoredSettings.h"
@@ -32,6 +33,7 @@ class Runtime {
   Scene& GetScene() { return scene; }
   StoredSettings& Settings() { return *settings; }
   AssetDatabase& Assets() { return assets; }
+  Tweens& GetTweens() { return tweens; }
   const RuntimeOptions& Options() const { return options; }
 
   /// Runs one frame of `realDelta` real seconds.
@@ -49,6 +51,7 @@ class Runtime {
   RuntimeOptions options;
   std::unique_ptr<StoredSettings> settings;
   AssetDatabase assets;
+  Tweens tweens;  // outlives the scene, whose objects its tweens point at
   Scene scene;
 };
 
