@@ -1,7 +1,9 @@
 #include "engine/data/Loader.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/core/Scene.h"
 #include "engine/data/AssetDatabase.h"
@@ -35,12 +37,22 @@ bool ParseJson(const std::string& text, Json& result, std::string& message) {
   return false;
 }
 
+// Objects on the longest path down from `object`, itself included. Only called on trees that
+// were built within kMaxObjectDepth, so the recursion is bounded.
+size_t TreeHeight(const SceneObject& object) {
+  size_t below = 0;
+  for (const Transform* child : object.GetTransform().Children())
+    below = std::max(below, TreeHeight(child->GetObject()));
+  return below + 1;
+}
+
 class FileLoader {
  public:
   FileLoader(Scene& target, AssetDatabase& database, ReadContext& context, IdScope& scope)
       : scene(target), assets(database), ctx(context), ids(scope) {}
 
-  SceneObject* ReadNode(const Json& node, const std::string& path);
+  /// `depth` counts the objects from the file's root down to this one (1 for a root).
+  SceneObject* ReadNode(const Json& node, const std::string& path, size_t depth = 1);
   void DestroyBuilt();
 
  private:
@@ -48,7 +60,7 @@ class FileLoader {
                  std::initializer_list<std::string_view> keys);
   SceneObject* ReadInstance(const Json& node, const std::string& path, int64_t id);
   void ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
-                    const std::string& path);
+                    std::unordered_set<const Object*>& overridden, const std::string& path);
   void ReadProperties(SceneObject& object, const Json& node, const std::string& path);
   void ReadComponent(SceneObject& object, const Json& node, const std::string& path);
   void ReadFields(Component& component, const TypeInfo& type, const Json& fields,
@@ -89,9 +101,13 @@ bool FileLoader::ReadId(const Json& node, const std::string& path, int64_t& id) 
   return true;
 }
 
-SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path) {
+SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path, size_t depth) {
   if (!node.is_object()) {
     ctx.Error(path, "expected an object, found " + DescribeJsonType(node));
+    return nullptr;
+  }
+  if (depth > kMaxObjectDepth) {
+    ctx.Error(path, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     return nullptr;
   }
   CheckKeys(node, path,
@@ -102,6 +118,10 @@ SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path) {
   SceneObject* object = nullptr;
   if (node.contains("template")) {
     object = ReadInstance(node, path, id);
+    if (object != nullptr && depth - 1 + TreeHeight(*object) > kMaxObjectDepth) {
+      ctx.Error(JsonPathJoin(path, "template"), "with this template objects nest deeper than " +
+                                                    std::to_string(kMaxObjectDepth) + " levels");
+    }
   } else {
     if (node.contains("overrides"))
       ctx.Error(JsonPathJoin(path, "overrides"), "overrides need a template");
@@ -128,7 +148,8 @@ SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path) {
                 "expected an array, found " + DescribeJsonType(*it));
     } else {
       for (size_t i = 0; i < it->size(); ++i) {
-        SceneObject* child = ReadNode((*it)[i], JsonPathJoin(JsonPathJoin(path, "children"), i));
+        SceneObject* child =
+            ReadNode((*it)[i], JsonPathJoin(JsonPathJoin(path, "children"), i), depth + 1);
         if (child != nullptr) child->GetTransform().SetParent(&object->GetTransform(), false);
       }
     }
@@ -157,8 +178,9 @@ SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path,
     if (!it->is_array()) {
       ctx.Error(overridesPath, "expected an array, found " + DescribeJsonType(*it));
     } else {
+      std::unordered_set<const Object*> overridden;
       for (size_t i = 0; i < it->size(); ++i)
-        ReadOverride((*it)[i], *asset, copies, JsonPathJoin(overridesPath, i));
+        ReadOverride((*it)[i], *asset, copies, overridden, JsonPathJoin(overridesPath, i));
     }
   }
   if (id != 0) ids.AddInstance(id, asset->ids, std::move(copies));
@@ -166,6 +188,7 @@ SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path,
 }
 
 void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
+                              std::unordered_set<const Object*>& overridden,
                               const std::string& path) {
   if (!entry.is_object())
     return ctx.Error(path, "expected an object, found " + DescribeJsonType(entry));
@@ -181,6 +204,12 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
     return ctx.Error(JsonPathJoin(path, "target"),
                      "template '" + asset.name + "' has no id " + targetIt->dump());
   }
+  // A field read twice would leave the first read's pending references pointing at storage the
+  // second read replaced, so each target takes one entry.
+  if (!overridden.insert(copy->second).second) {
+    return ctx.Error(JsonPathJoin(path, "target"),
+                     "id " + targetIt->dump() + " is overridden twice; give each target one entry");
+  }
   if (auto* object = dynamic_cast<SceneObject*>(copy->second)) {
     CheckKeys(entry, path, {"target", "name", "tag", "active", "position", "rotation", "scale"});
     return ReadProperties(*object, entry, path);
@@ -191,7 +220,13 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
   if (auto it = entry.find("enabled"); it != entry.end()) {
     bool enabled = true;
     FieldCodec<bool>::Read(*it, enabled, ctx, JsonPathJoin(path, "enabled"));
-    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) behaviour->SetEnabled(enabled);
+    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
+      behaviour->SetEnabled(enabled);
+    } else {
+      ctx.Error(JsonPathJoin(path, "enabled"),
+                "'" + (type != nullptr ? type->Name() : std::string("component")) +
+                    "' cannot be disabled");
+    }
   }
   if (auto it = entry.find("fields"); it != entry.end() && type != nullptr) {
     ReadFields(component, *type, *it, JsonPathJoin(path, "fields"));

@@ -1,0 +1,172 @@
+#include "app/App.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "engine/core/Log.h"
+
+namespace sr {
+namespace {
+namespace fs = std::filesystem;
+
+// Each test gets its own folder for data and, when it needs one, a fake install: an executable
+// path with an assets folder beside it, which the program prefers to the shipped assets.
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() {
+    std::random_device device;
+    root = fs::temp_directory_path() / ("spellrun-app-test-" + std::to_string(device()));
+    fs::create_directories(root);
+  }
+  ~AppTest() override {
+    Log::SetLevel(LogLevel::Info);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  int Run(std::vector<const char*> args, const fs::path& executable = SPELLRUN_BINARY) {
+    out.str("");
+    err.str("");
+    return RunApp(static_cast<int>(args.size()), args.data(), executable, out, err);
+  }
+
+  void WriteInstalled(const std::string& relative, const std::string& text) {
+    const fs::path file = root / "bin" / "assets" / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  fs::path InstalledExe() const { return root / "bin" / "spellrun"; }
+  std::string DataDir() const { return (root / "data").string(); }
+
+  fs::path root;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(AppTest, HeadlessDemoPrintsOneSummaryLine) {
+  const std::string dataDir = DataDir();
+  ASSERT_EQ(
+      Run({"--headless", "--frames", "120", "--data-dir", dataDir.c_str(), "--scene", "Demo"}), 0)
+      << err.str();
+  // The turntable and the fountain, plus the orbs (orb and halo each) spawned at 0, 0.5, 1 and
+  // 1.5 s; the first one lives 2 s from its first frame, so it is still there at 2.000.
+  EXPECT_EQ(out.str(), "spellrun: frames=120 game_time=2.000 objects=10\n");
+  EXPECT_TRUE(fs::is_directory(dataDir));
+}
+
+TEST_F(AppTest, TheSeedIsAcceptedAndZeroFramesRunNothing) {
+  const std::string dataDir = DataDir();
+  ASSERT_EQ(Run({"--headless", "--frames", "0", "--seed", "7", "--data-dir", dataDir.c_str()}), 0)
+      << err.str();
+  EXPECT_EQ(out.str(), "spellrun: frames=0 game_time=0.000 objects=2\n");
+}
+
+TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
+  const std::string dataDir = DataDir();
+  std::vector<std::string> logged;
+  Log::SetSink([&](LogLevel, std::string_view line) { logged.emplace_back(line); });
+  EXPECT_EQ(Run({"--headless", "--scene", "Nope", "--data-dir", dataDir.c_str()}), 1);
+  Log::SetSink({});
+  EXPECT_NE(err.str().find("scene 'Nope' did not load"), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");
+  // The log says why.
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("scenes/Nope.json: no such file"), std::string::npos) << logged[0];
+}
+
+TEST_F(AppTest, ABadCommandLineExitsTwoWithTheMessageAndTheUsage) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--frames", "-3"}, {"--frames", "abc"}, {"--seed", "x"}, {"--frames"}, {"--wat"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_EQ(err.str().rfind(std::string("spellrun: "), 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(args[0]), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(UsageText()), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST_F(AppTest, HelpPrintsTheUsageAndWithoutAWindowHeadlessIsRequired) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(out.str(), UsageText());
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_NE(err.str().find("--headless"), std::string::npos);
+}
+
+TEST_F(AppTest, CheckAssetsExitsZeroOnTheShippedAssets) {
+  EXPECT_EQ(Run({"--check-assets"}), 0) << err.str();
+  EXPECT_NE(out.str().find("loads"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(AppTest, CheckAssetsExitsOneAndPrintsEveryFault) {
+  WriteInstalled("templates/Orb.json", R"({"root": {"name": "Orb", "size": 3}})");
+  WriteInstalled("scenes/Start.json", "{ nope");
+  WriteInstalled("scenes/Good.json", R"({"objects": [{"name": "Fine"}]})");
+  EXPECT_EQ(Run({"--check-assets"}, InstalledExe()), 1);
+  const std::string text = err.str();
+  EXPECT_NE(text.find("assets/templates/Orb.json: /root/size: unknown key 'size'"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("assets/scenes/Start.json: parse error at line 1"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("2 fault(s)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Good.json"), std::string::npos) << text;
+}
+
+TEST_F(AppTest, TheStartSceneComesFromTheAssetsBesideTheExecutable) {
+  WriteInstalled("scenes/Tiny.json",
+                 R"({"objects": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})");
+  const std::string dataDir = DataDir();
+  ASSERT_EQ(Run({"--headless", "--frames", "3", "--scene", "Tiny", "--data-dir", dataDir.c_str()},
+                InstalledExe()),
+            0)
+      << err.str();
+  EXPECT_EQ(out.str(), "spellrun: frames=3 game_time=0.050 objects=3\n");
+}
+
+// The real executable, for what only a process shows: its exit status and its two streams.
+struct Process {
+  int status = -1;
+  std::string out;
+};
+
+Process Spawn(const std::string& arguments) {
+  Process result;
+  const std::string command = std::string(SPELLRUN_BINARY) + " " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+    result.out += buffer;
+  const int raw = pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
+TEST_F(AppTest, TheExecutableReportsThroughItsExitStatus) {
+  const std::string dataDir = DataDir();
+  const Process run = Spawn("--headless --frames 120 --seed 3 --data-dir '" + dataDir + "'");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::regex_match(
+      run.out, std::regex("spellrun: frames=120 game_time=2\\.000 objects=[0-9]+\n")))
+      << run.out;
+  EXPECT_EQ(Spawn("--frames abc").status, 2);
+  EXPECT_EQ(Spawn("--check-assets").status, 0);
+  EXPECT_EQ(Spawn("--headless --frames 1 --scene Nope --data-dir '" + dataDir + "'").status, 1);
+}
+
+}  // namespace
+}  // namespace sr

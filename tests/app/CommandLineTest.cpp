@@ -1,0 +1,109 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace sr {
+namespace {
+
+bool Parse(const std::vector<const char*>& args, CommandLine& out, std::string& error) {
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), out, error);
+}
+
+TEST(CommandLineTest, NoArgumentsGiveTheDefaults) {
+  CommandLine options;
+  std::string error;
+  ASSERT_TRUE(Parse({}, options, error));
+  EXPECT_FALSE(options.headless);
+  EXPECT_EQ(options.frames, 600);
+  EXPECT_EQ(options.scene, "Demo");
+  EXPECT_TRUE(options.dataDir.empty());
+  EXPECT_EQ(options.seed, 1u);
+  EXPECT_FALSE(options.checkAssets);
+  EXPECT_EQ(options.logLevel, LogLevel::Info);
+  EXPECT_FALSE(options.help);
+}
+
+struct GoodCase {
+  std::vector<const char*> args;
+  std::function<bool(const CommandLine&)> holds;
+};
+
+TEST(CommandLineTest, EveryFlagIsRead) {
+  const GoodCase cases[] = {
+      {{"--headless"}, [](const CommandLine& o) { return o.headless; }},
+      {{"--frames", "0"}, [](const CommandLine& o) { return o.frames == 0; }},
+      {{"--frames", "120"}, [](const CommandLine& o) { return o.frames == 120; }},
+      {{"--scene", "Level 2"}, [](const CommandLine& o) { return o.scene == "Level 2"; }},
+      {{"--data-dir", "/tmp/d"}, [](const CommandLine& o) { return o.dataDir == "/tmp/d"; }},
+      {{"--seed", "0"}, [](const CommandLine& o) { return o.seed == 0u; }},
+      {{"--seed", "18446744073709551615"},
+       [](const CommandLine& o) { return o.seed == 18446744073709551615u; }},
+      {{"--check-assets"}, [](const CommandLine& o) { return o.checkAssets; }},
+      {{"--log-level", "warning"},
+       [](const CommandLine& o) { return o.logLevel == LogLevel::Warning; }},
+      {{"--log-level", "off"}, [](const CommandLine& o) { return o.logLevel == LogLevel::Off; }},
+      {{"--help"}, [](const CommandLine& o) { return o.help; }},
+      {{"-h"}, [](const CommandLine& o) { return o.help; }},
+      {{"--headless", "--frames", "5", "--seed", "7", "--scene", "Demo"},
+       [](const CommandLine& o) { return o.headless && o.frames == 5 && o.seed == 7u; }},
+      {{"--frames", "5", "--frames", "9"}, [](const CommandLine& o) { return o.frames == 9; }},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+    CommandLine options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, options, error)) << error;
+    EXPECT_TRUE(c.holds(options));
+    EXPECT_TRUE(error.empty());
+  }
+}
+
+struct BadCase {
+  std::vector<const char*> args;
+  const char* expected;  // part of the message
+};
+
+TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
+  const BadCase cases[] = {
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "-3"}, "--frames takes a whole number of frames, not '-3'"},
+      {{"--frames", "abc"}, "--frames takes a whole number of frames, not 'abc'"},
+      {{"--frames", "12x"}, "--frames takes a whole number of frames, not '12x'"},
+      {{"--frames", "1.5"}, "--frames takes a whole number of frames, not '1.5'"},
+      {{"--frames", ""}, "--frames takes a whole number of frames, not ''"},
+      {{"--frames", "99999999999999999999"}, "--frames takes a whole number"},
+      {{"--seed", "x"}, "--seed takes a non-negative whole number, not 'x'"},
+      {{"--seed", "-1"}, "--seed takes a non-negative whole number, not '-1'"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--scene"}, "--scene needs a value"},
+      {{"--data-dir"}, "--data-dir needs a value"},
+      {{"--data-dir", ""}, "--data-dir takes a directory"},
+      {{"--log-level"}, "--log-level needs a value"},
+      {{"--log-level", "loud"}, "--log-level takes debug, info, warning, error or off, not 'loud'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--frames=3"}, "unknown option '--frames=3'"},
+      {{"headless"}, "unknown option 'headless'"},
+      {{"--headless", "--frames", "3", "--mute"}, "unknown option '--mute'"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    CommandLine options;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, options, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+}
+
+TEST(CommandLineTest, UsageNamesEveryFlag) {
+  const std::string usage = UsageText();
+  for (const char* flag : {"--headless", "--frames", "--scene", "--data-dir", "--seed",
+                           "--log-level", "--check-assets", "--help"}) {
+    EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace sr
