@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Behaviour.h"
+#include "engine/data/FieldCodec.h"
+
+namespace sr {
+
+template <class T>
+class TypeBuilder;
+
+/// Clip names are read as strings (null = none); the recipe file must exist.
+template <>
+struct FieldCodec<AudioClipRef> : PlainCopy<AudioClipRef> {
+  static void Read(const Json& j, AudioClipRef& out, ReadContext& ctx, const std::string& path);
+};
+
+/// Plays clips through the current audio device: one main voice (Play, Stop, loop) and any
+/// number of overlapping one-shots. Volume changes reach the voices already playing. A source
+/// that is disabled, deactivated or destroyed falls silent.
+class AudioSource : public Behaviour {
+ public:
+  AudioClipRef clip;          ///< what Play plays
+  float volume = 1.0f;        ///< 0..1; one-shots play at volume × their scale
+  bool loop = false;          ///< the main voice starts again at its end
+  bool playOnEnable = false;  ///< Play whenever the source becomes enabled and active
+
+  /// The data fields above, and Play, Stop and SetVolume for UI events.
+  static void Describe(TypeBuilder<AudioSource>& type);
+
+  /// Plays `clip` from its beginning as the main voice, restarting it if it was playing. Like
+  /// PlayOneShot, does nothing unless the source is enabled and active.
+  void Play();
+  /// Stops the main voice and every one-shot of this source.
+  void Stop();
+  /// Plays `oneShot` once at volume × `volumeScale`, cutting off nothing else.
+  void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
+  /// True while the main voice sounds (one-shots do not count).
+  bool IsPlaying() const;
+
+  /// Sets the volume (clamped to 0..1) of this source and of what it is playing.
+  void SetVolume(float value);
+  float GetVolume() const { return volume; }
+
+  /// Plays when `playOnEnable` is set.
+  void OnEnable() override;
+  /// Stops every voice of this source.
+  void OnDisable() override;
+  /// Stops every voice of this source that is still on the current device.
+  ~AudioSource() override;
+
+ private:
+  struct OneShot {
+    VoiceId voice = 0;
+    float scale = 1.0f;
+  };
+  void StopVoices();
+  void ForgetFinished();
+
+  AudioDevice* device = nullptr;  // the device the voices below play on
+  VoiceId mainVoice = 0;
+  std::vector<OneShot> oneShots;
+};
+
+/// Registers the audio components with the type registry, so data can name them.
+void RegisterAudioTypes();
+
+}  // namespace sr

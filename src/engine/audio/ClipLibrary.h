@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/data/DataError.h"
+
+namespace sr {
+
+/// Clips by name, synthesised from `<folder>/<name>.json` on first use and kept. A recipe that
+/// cannot be loaded is reported once (every fault, with its JSON path) and then counts as
+/// missing.
+class ClipLibrary {
+ public:
+  /// A library over one folder of recipes (normally `<assets>/sounds`).
+  explicit ClipLibrary(std::filesystem::path folder);
+
+  /// The clip named `name`, synthesising it on first use; nullptr if it cannot be loaded.
+  std::shared_ptr<const AudioClip> Get(std::string_view name);
+  /// True if a recipe file of that name exists (it may still fail to load).
+  bool Has(std::string_view name) const;
+
+  const std::filesystem::path& Folder() const { return folder; }
+
+  /// Parses every recipe in `folder` and returns every fault found (for asset checks).
+  static std::vector<DataError> CheckAll(const std::filesystem::path& folder);
+
+  /// The library over the running app's `<assets>/sounds`; made on first use in each app run.
+  static ClipLibrary& Current();
+
+ private:
+  std::filesystem::path folder;
+  std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips;  // null: failed
+};
+
+}  // namespace sr

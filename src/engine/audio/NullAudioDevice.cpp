@@ -1,0 +1,56 @@
+#include "engine/audio/NullAudioDevice.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+
+namespace sr {
+
+VoiceId NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume,
+                              bool loop) {
+  if (clip == nullptr) return 0;
+  for (auto it = voices.begin(); it != voices.end();) {
+    it = IsPlaying(it->first) ? std::next(it) : voices.erase(it);
+  }
+  const VoiceId id = NextVoiceId();
+  const float level = std::clamp(volume, 0.0f, 1.0f);
+  voices[id] = Voice{Time::time, clip->Length(), level, loop};
+  if (keepRecord) played.push_back(PlayRecord{clip->name, level, Time::time, loop, muted, id});
+  return id;
+}
+
+void NullAudioDevice::Stop(VoiceId voice) {
+  voices.erase(voice);
+}
+
+void NullAudioDevice::SetVolume(VoiceId voice, float volume) {
+  auto it = voices.find(voice);
+  if (it != voices.end() && IsPlaying(voice)) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+const NullAudioDevice::Voice* NullAudioDevice::Find(VoiceId voice) const {
+  auto it = voices.find(voice);
+  if (it == voices.end()) return nullptr;
+  const Voice& v = it->second;
+  // Game time, like the rest of the run; the epsilon keeps float frame sums from costing a frame.
+  if (!v.loop && Time::time >= v.start + v.length - Time::kEpsilon) return nullptr;
+  return &v;
+}
+
+bool NullAudioDevice::IsPlaying(VoiceId voice) const {
+  return Find(voice) != nullptr;
+}
+
+std::optional<float> NullAudioDevice::VoiceVolume(VoiceId voice) const {
+  const Voice* v = Find(voice);
+  return v != nullptr ? std::optional<float>(v->volume) : std::nullopt;
+}
+
+size_t NullAudioDevice::PlayingCount() const {
+  size_t count = 0;
+  for (const auto& entry : voices)
+    count += IsPlaying(entry.first) ? 1 : 0;
+  return count;
+}
+
+}  // namespace sr
