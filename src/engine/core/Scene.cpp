@@ -196,9 +196,10 @@ void Scene::Reparent(SceneObject& object, Transform* newParent, bool worldPositi
     return;
   }
   Transform& t = object.transform;
-  const Vec3 position = t.Position();
-  const Quat rotation = t.Rotation();
-  const Vec3 scale = t.LossyScale();
+  // Only a move that keeps the world placement needs it; loaders and copies keep local values.
+  const Vec3 position = worldPositionStays ? t.Position() : Vec3(0.0f);
+  const Quat rotation = worldPositionStays ? t.Rotation() : Quat();
+  const Vec3 scale = worldPositionStays ? t.LossyScale() : Vec3(1.0f);
   if (t.parent != nullptr) {
     t.parent->DetachChild(t);
   } else if (object.inScene) {

@@ -28,8 +28,9 @@ SceneObject& CopyStructure(Scene& scene, const SceneObject& source, CloneMap& co
       continue;
     }
     Component& added = type->AddTo(copy);
-    if (auto* behaviour = dynamic_cast<const Behaviour*>(component.get())) {
-      static_cast<Behaviour&>(added).SetEnabled(behaviour->IsEnabled());
+    if (component->IsBehaviour()) {
+      static_cast<Behaviour&>(added).SetEnabled(
+          static_cast<const Behaviour&>(*component).IsEnabled());
     }
     copies[component.get()] = &added;
   }
@@ -52,9 +53,18 @@ void CopyFields(const SceneObject& source, const CloneMap& copies) {
     CopyFields(child->GetObject(), copies);
 }
 
+size_t CountEntries(const SceneObject& object) {
+  size_t count = 2 + object.Components().size();  // the object, its transform, its components
+  for (const Transform* child : object.GetTransform().Children()) {
+    count += CountEntries(child->GetObject());
+  }
+  return count;
+}
+
 }  // namespace
 
 SceneObject& CloneTree(Scene& scene, const SceneObject& source, CloneMap& copies) {
+  copies.reserve(copies.size() + CountEntries(source));
   SceneObject& copy = CopyStructure(scene, source, copies);
   CopyFields(source, copies);
   return copy;
