@@ -15,9 +15,17 @@ struct CommandLine {
   std::string scene = "Demo";          ///< --scene NAME: the scene to start in
   std::filesystem::path dataDir;       ///< --data-dir DIR: empty = the per-user data directory
   uint64_t seed = 1;                   ///< --seed N: seed of the shared random generator
+  bool mute = false;                   ///< --mute: no sound
   bool checkAssets = false;            ///< --check-assets: load every asset, report faults, exit
   LogLevel logLevel = LogLevel::Info;  ///< --log-level LEVEL
   bool help = false;                   ///< --help
+  std::filesystem::path recordFile;    ///< --record FILE: write the run's input here; empty = no
+  std::filesystem::path replayFile;    ///< --replay FILE: play this input back; empty = live
+
+  // Which values were given, so that a replay's own seed, scene and length fill in the rest.
+  bool framesGiven = false;  ///< --frames appeared
+  bool sceneGiven = false;   ///< --scene appeared
+  bool seedGiven = false;    ///< --seed appeared
 };
 
 /// Reads the arguments (without the program name). Returns false with `error` naming the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -14,7 +15,11 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Replay.h"
 
 namespace sr {
 namespace {
@@ -54,6 +59,17 @@ class AppTest : public ::testing::Test {
   std::ostringstream err;
 };
 
+// The summary line with its hash, which is checked on its own where it matters.
+std::regex Summary(const std::string& head) {
+  return std::regex(head + " hash=[0-9a-f]{16}\n");
+}
+
+// Matches the summary line `text` against the counts in `head`.
+::testing::AssertionResult IsSummary(const std::string& text, const std::string& head) {
+  if (std::regex_match(text, Summary(head))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << text << "' is not '" << head << " hash=…'";
+}
+
 TEST_F(AppTest, HeadlessDemoPrintsOneSummaryLine) {
   const std::string dataDir = DataDir();
   ASSERT_EQ(
@@ -61,7 +77,7 @@ TEST_F(AppTest, HeadlessDemoPrintsOneSummaryLine) {
       << err.str();
   // The turntable and the fountain, plus the orbs (orb and halo each) spawned at 0, 0.5, 1 and
   // 1.5 s; the first one lives 2 s from its first frame, so it is still there at 2.000.
-  EXPECT_EQ(out.str(), "spellrun: frames=120 game_time=2.000 objects=10\n");
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=120 game_time=2\\.000 objects=10"));
   EXPECT_TRUE(fs::is_directory(dataDir));
 }
 
@@ -69,7 +85,7 @@ TEST_F(AppTest, TheSeedIsAcceptedAndZeroFramesRunNothing) {
   const std::string dataDir = DataDir();
   ASSERT_EQ(Run({"--headless", "--frames", "0", "--seed", "7", "--data-dir", dataDir.c_str()}), 0)
       << err.str();
-  EXPECT_EQ(out.str(), "spellrun: frames=0 game_time=0.000 objects=2\n");
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=2"));
 }
 
 TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
@@ -134,7 +150,118 @@ TEST_F(AppTest, TheStartSceneComesFromTheAssetsBesideTheExecutable) {
                 InstalledExe()),
             0)
       << err.str();
-  EXPECT_EQ(out.str(), "spellrun: frames=3 game_time=0.050 objects=3\n");
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=3 game_time=0\\.050 objects=3"));
+}
+
+// Follows the primary touch while it is held: a scene whose end state depends on its input.
+class AppTestFollower final : public Behaviour {
+ public:
+  void OnFrame() override {
+    if (Input::GetTouch()) GetTransform().SetPosition(Vec3(Input::TouchPosition() / 100.0f, 0.0f));
+  }
+};
+
+class AppReplayTest : public AppTest {
+ protected:
+  AppReplayTest() {
+    TypeRegistry::Global().Register<AppTestFollower>("AppTestFollower");
+    WriteInstalled("scenes/Follow.json",
+                   R"({"objects": [{"name": "F", "components": [{"type": "AppTestFollower"}]}]})");
+  }
+  // A replay of the Follow scene that drags the touch from (100, 100) to `end`.
+  std::string WriteDrag(const std::string& name, Vec2 end) {
+    Replay replay;
+    replay.seed = 9;
+    replay.scene = "Follow";
+    replay.frames = 20;
+    replay.events = {{2, InputEvent::Touch(TouchPhase::Down, {100, 100}, 0)},
+                     {5, InputEvent::Touch(TouchPhase::Move, end, 0)},
+                     {8, InputEvent::Touch(TouchPhase::Up, end, 0)}};
+    const fs::path file = root / name;
+    std::string error;
+    EXPECT_TRUE(replay.Save(file, error)) << error;
+    return file.string();
+  }
+  std::string PlayInstalled(const std::string& replay) {
+    const std::string dataDir = DataDir();
+    EXPECT_EQ(Run({"--headless", "--replay", replay.c_str(), "--data-dir", dataDir.c_str()},
+                  InstalledExe()),
+              0)
+        << err.str();
+    return out.str();
+  }
+};
+
+TEST_F(AppReplayTest, ARecordedRunPlaysBackToTheSameSummary) {
+  const std::string dataDir = DataDir();
+  const std::string file = (root / "demo.replay").string();
+  ASSERT_EQ(Run({"--headless", "--frames", "30", "--seed", "3", "--data-dir", dataDir.c_str(),
+                 "--record", file.c_str()}),
+            0)
+      << err.str();
+  const std::string recorded = out.str();
+  ASSERT_TRUE(IsSummary(recorded, "spellrun: frames=30 game_time=0\\.500 objects=[0-9]+"));
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(Replay::Load(file, replay, error)) << error;
+  EXPECT_EQ(replay.seed, 3u);
+  EXPECT_EQ(replay.scene, "Demo");
+  EXPECT_EQ(replay.frames, 30);
+  // The replay's own length, seed and scene are used when none is given.
+  ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--data-dir", dataDir.c_str()}), 0)
+      << err.str();
+  EXPECT_EQ(out.str(), recorded);
+  ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--frames", "12", "--data-dir",
+                 dataDir.c_str()}),
+            0);
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=12 game_time=0\\.200 objects=[0-9]+"));
+}
+
+TEST_F(AppReplayTest, TheHashTellsReplaysApartAndRepeatsForOne) {
+  const std::string right = WriteDrag("right.replay", {900, 100});
+  const std::string up = WriteDrag("up.replay", {100, 900});
+  const std::string first = PlayInstalled(right);
+  ASSERT_TRUE(IsSummary(first, "spellrun: frames=20 game_time=0\\.333 objects=1"));
+  EXPECT_EQ(PlayInstalled(right), first);
+  EXPECT_NE(PlayInstalled(up), first);
+  // Replaying the recording of a playback gives the same run again.
+  const std::string again = (root / "again.replay").string();
+  const std::string dataDir = DataDir();
+  ASSERT_EQ(Run({"--headless", "--replay", right.c_str(), "--record", again.c_str(), "--data-dir",
+                 dataDir.c_str()},
+                InstalledExe()),
+            0);
+  EXPECT_EQ(PlayInstalled(again), first);
+}
+
+TEST_F(AppReplayTest, ABrokenReplayIsRefusedBeforeTheRunStarts) {
+  const std::string file = WriteDrag("broken.replay", {900, 100});
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  text.replace(text.find("5 touch move"), 12, "5 touch mvoe");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  const std::string dataDir = DataDir();
+  EXPECT_EQ(
+      Run({"--headless", "--replay", file.c_str(), "--data-dir", dataDir.c_str()}, InstalledExe()),
+      1);
+  EXPECT_EQ(err.str(), "spellrun: cannot play the replay: " + file +
+                           ": line 8: a touch phase is down, move or up\n");
+  EXPECT_EQ(out.str(), "");
+  const std::string missing = (root / "none.replay").string();
+  EXPECT_EQ(Run({"--headless", "--replay", missing.c_str(), "--data-dir", dataDir.c_str()}), 1);
+  EXPECT_NE(err.str().find(missing + ": cannot be read"), std::string::npos) << err.str();
+}
+
+TEST_F(AppReplayTest, ARecordingThatCannotBeWrittenFailsTheRun) {
+  const std::string dataDir = DataDir();
+  const std::string file = (root / "no-such-folder" / "x.replay").string();
+  EXPECT_EQ(
+      Run({"--headless", "--frames", "2", "--record", file.c_str(), "--data-dir", dataDir.c_str()}),
+      1);
+  EXPECT_NE(err.str().find("cannot record: " + file), std::string::npos) << err.str();
 }
 
 // The real executable, for what only a process shows: its exit status and its two streams.
@@ -160,9 +287,7 @@ TEST_F(AppTest, TheExecutableReportsThroughItsExitStatus) {
   const std::string dataDir = DataDir();
   const Process run = Spawn("--headless --frames 120 --seed 3 --data-dir '" + dataDir + "'");
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(std::regex_match(
-      run.out, std::regex("spellrun: frames=120 game_time=2\\.000 objects=[0-9]+\n")))
-      << run.out;
+  EXPECT_TRUE(IsSummary(run.out, "spellrun: frames=120 game_time=2\\.000 objects=[0-9]+"));
   EXPECT_EQ(Spawn("--frames abc").status, 2);
   EXPECT_EQ(Spawn("--check-assets").status, 0);
   EXPECT_EQ(Spawn("--headless --frames 1 --scene Nope --data-dir '" + dataDir + "'").status, 1);

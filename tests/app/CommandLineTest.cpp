@@ -22,6 +22,7 @@ TEST(CommandLineTest, NoArgumentsGiveTheDefaults) {
   EXPECT_TRUE(options.dataDir.empty());
   EXPECT_EQ(options.seed, 1u);
   EXPECT_FALSE(options.checkAssets);
+  EXPECT_FALSE(options.mute);
   EXPECT_EQ(options.logLevel, LogLevel::Info);
   EXPECT_FALSE(options.help);
 }
@@ -42,6 +43,7 @@ TEST(CommandLineTest, EveryFlagIsRead) {
       {{"--seed", "18446744073709551615"},
        [](const CommandLine& o) { return o.seed == 18446744073709551615u; }},
       {{"--check-assets"}, [](const CommandLine& o) { return o.checkAssets; }},
+      {{"--mute"}, [](const CommandLine& o) { return o.mute; }},
       {{"--log-level", "warning"},
        [](const CommandLine& o) { return o.logLevel == LogLevel::Warning; }},
       {{"--log-level", "off"}, [](const CommandLine& o) { return o.logLevel == LogLevel::Off; }},
@@ -50,6 +52,15 @@ TEST(CommandLineTest, EveryFlagIsRead) {
       {{"--headless", "--frames", "5", "--seed", "7", "--scene", "Demo"},
        [](const CommandLine& o) { return o.headless && o.frames == 5 && o.seed == 7u; }},
       {{"--frames", "5", "--frames", "9"}, [](const CommandLine& o) { return o.frames == 9; }},
+      {{"--record", "out.replay"},
+       [](const CommandLine& o) { return o.recordFile == "out.replay" && o.replayFile.empty(); }},
+      {{"--replay", "in.replay"},
+       [](const CommandLine& o) { return o.replayFile == "in.replay" && o.recordFile.empty(); }},
+      // What was given is told apart from the defaults, so a replay can fill in the rest.
+      {{"--frames", "600", "--seed", "1", "--scene", "Demo"},
+       [](const CommandLine& o) { return o.framesGiven && o.seedGiven && o.sceneGiven; }},
+      {{"--headless"},
+       [](const CommandLine& o) { return !o.framesGiven && !o.seedGiven && !o.sceneGiven; }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
@@ -83,10 +94,12 @@ TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
       {{"--data-dir", ""}, "--data-dir takes a directory"},
       {{"--log-level"}, "--log-level needs a value"},
       {{"--log-level", "loud"}, "--log-level takes debug, info, warning, error or off, not 'loud'"},
+      {{"--record"}, "--record needs a value"},
+      {{"--replay", ""}, "--replay takes a file"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--frames=3"}, "unknown option '--frames=3'"},
       {{"headless"}, "unknown option 'headless'"},
-      {{"--headless", "--frames", "3", "--mute"}, "unknown option '--mute'"},
+      {{"--headless", "--frames", "3", "--silent"}, "unknown option '--silent'"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -99,8 +112,9 @@ TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
 
 TEST(CommandLineTest, UsageNamesEveryFlag) {
   const std::string usage = UsageText();
-  for (const char* flag : {"--headless", "--frames", "--scene", "--data-dir", "--seed",
-                           "--log-level", "--check-assets", "--help"}) {
+  for (const char* flag :
+       {"--headless", "--frames", "--scene", "--data-dir", "--seed", "--log-level",
+        "--check-assets", "--help", "--record", "--replay", "--mute"}) {
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
   }
 }

@@ -45,11 +45,14 @@ EngineTest::EngineTest() {
   fs::create_directories(assetsDir / "templates");
   log = std::make_unique<LogCapture>();
   RegisterTypes();
+  audio = std::make_unique<NullAudioDevice>();
+  AudioDevice::SetCurrent(audio.get());
   StartRun();
 }
 
 EngineTest::~EngineTest() {
   EndRun();
+  if (AudioDevice::Current() == audio.get()) AudioDevice::SetCurrent(nullptr);
   log.reset();
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -85,6 +88,26 @@ void EngineTest::Step(int frames) {
 
 void EngineTest::Simulate(double seconds) {
   Step(static_cast<int>(std::ceil(seconds / kFrame - 1e-9)));
+}
+
+void EngineTest::PushTouchDown(Vec2 position, int fingerId) {
+  GetInput().PushTouch(TouchPhase::Down, position, fingerId);
+}
+
+void EngineTest::PushTouchMove(Vec2 position, int fingerId) {
+  GetInput().PushTouch(TouchPhase::Move, position, fingerId);
+}
+
+void EngineTest::PushTouchUp(Vec2 position, int fingerId) {
+  GetInput().PushTouch(TouchPhase::Up, position, fingerId);
+}
+
+void EngineTest::PushKeyDown(KeyCode key) {
+  GetInput().PushKey(key, true);
+}
+
+void EngineTest::PushKeyUp(KeyCode key) {
+  GetInput().PushKey(key, false);
 }
 
 void EngineTest::WriteAsset(const std::string& relativePath, const std::string& text) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/data/DataError.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Runtime.h"
 
 namespace sr::test {
@@ -55,6 +57,8 @@ class EngineTest : public ::testing::Test {
   void UseShippedAssets();
 
   Runtime& GetRuntime() { return *runtime; }
+  /// The recording audio device every run plays into.
+  NullAudioDevice& Audio() { return *audio; }
   Scene& GetScene() { return runtime->GetScene(); }
   const std::filesystem::path& DataDir() const { return dataDir; }
   const std::filesystem::path& AssetsDir() const { return assetsDir; }
@@ -72,6 +76,17 @@ class EngineTest : public ::testing::Test {
   /// Runs whole frames until at least `seconds` of real time have passed.
   void Simulate(double seconds);
 
+  /// The run's input system, for pushing any event or installing a recorder or feed.
+  InputSystem& GetInput() { return runtime->GetInput(); }
+  /// Queues a touch of `fingerId` (0 = the mouse) for the next frame; positions are screen
+  /// pixels, origin bottom-left, y up.
+  void PushTouchDown(Vec2 position, int fingerId = 0);
+  void PushTouchMove(Vec2 position, int fingerId = 0);
+  void PushTouchUp(Vec2 position, int fingerId = 0);
+  /// Queues a key press or release for the next frame.
+  void PushKeyDown(KeyCode key);
+  void PushKeyUp(KeyCode key);
+
   /// Writes a data file under the test's assets folder, e.g. "templates/Orb.json".
   void WriteAsset(const std::string& relativePath, const std::string& text);
   /// Writes `json` as scene `name` and loads it now; faults land in `Log()`.
@@ -84,6 +99,7 @@ class EngineTest : public ::testing::Test {
   std::filesystem::path dataDir;
   std::filesystem::path assetsDir;
   std::unique_ptr<LogCapture> log;
+  std::unique_ptr<NullAudioDevice> audio;  // outlives every run: sources stop on it at the end
   std::unique_ptr<Runtime> runtime;
   uint64_t seed = 1;
 };

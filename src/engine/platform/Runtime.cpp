@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RunStatic.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/math/Random.h"
 
@@ -15,6 +16,7 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
     : options(runOptions), assets(runOptions.assetsDir) {
   RunStatics::ResetAll();
   Time::Reset();
+  Screen::Reset();
   Random::ResetShared(options.seed);
   std::error_code ec;
   fs::create_directories(options.dataDir, ec);
@@ -26,8 +28,12 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
   assets.SetScene(scene);
   AssetDatabase::SetCurrent(&assets);
   Scene::SetCurrent(&scene);
+  scene.AddSystem(input);
+  InputSystem::SetCurrent(&input);
   scene.AddSystem(tweens);
   Tweens::SetCurrent(&tweens);
+  scene.AddSystem(ui);
+  UiEventSystem::SetCurrent(&ui);
   scene.SetBuilder(
       [this](Scene& target, const std::string& name, std::vector<SceneObject*>& roots) {
         return assets.BuildScene(target, name, roots);
@@ -36,8 +42,12 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
 
 Runtime::~Runtime() {
   scene.Clear();
+  scene.RemoveSystem(ui);
+  if (UiEventSystem::Current() == &ui) UiEventSystem::SetCurrent(nullptr);
   scene.RemoveSystem(tweens);
   if (Tweens::Current() == &tweens) Tweens::SetCurrent(nullptr);
+  scene.RemoveSystem(input);
+  if (InputSystem::Current() == &input) InputSystem::SetCurrent(nullptr);
   if (Scene::HasCurrent() && &Scene::Current() == &scene) Scene::SetCurrent(nullptr);
 }
 

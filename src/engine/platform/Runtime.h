@@ -8,7 +8,9 @@
 #include "engine/anim/Tweens.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/input/Input.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/ui/UiEventSystem.h"
 
 namespace sr {
 
@@ -20,8 +22,9 @@ struct RuntimeOptions {
   uint64_t seed = 1;                ///< seed of the shared random generator
 };
 
-/// One app run: the scene, the stored settings and the assets, with every class static and the
-/// clock reset to a fresh start. The program makes one; every test makes its own.
+/// One app run: the scene, the stored settings, the assets, the input, the tweens and the UI
+/// events, with every class static, the clock and the screen reset to a fresh start. The program
+/// makes one; every test makes its own.
 class Runtime {
  public:
   explicit Runtime(const RuntimeOptions& options);
@@ -34,6 +37,9 @@ class Runtime {
   StoredSettings& Settings() { return *settings; }
   AssetDatabase& Assets() { return assets; }
   Tweens& GetTweens() { return tweens; }
+  /// The run's input: platforms, tests and replays push events into it.
+  InputSystem& GetInput() { return input; }
+  UiEventSystem& GetUi() { return ui; }
   const RuntimeOptions& Options() const { return options; }
 
   /// Runs one frame of `realDelta` real seconds.
@@ -51,8 +57,10 @@ class Runtime {
   RuntimeOptions options;
   std::unique_ptr<StoredSettings> settings;
   AssetDatabase assets;
-  Tweens tweens;  // outlives the scene, whose objects its tweens point at
+  InputSystem input;  // outlives the scene, whose behaviours read it until the end
+  Tweens tweens;      // outlives the scene, whose objects its tweens point at
   Scene scene;
+  UiEventSystem ui{scene};
 };
 
 }  // namespace sr

@@ -80,8 +80,16 @@ class StoredSettings {
   /// Installs the run's store, or uninstalls it with nullptr. The store is not owned.
   static void SetCurrent(StoredSettings* store);
 
- private:
   using Value = std::variant<std::int32_t, float>;
+
+  /// Calls visit(std::string_view key, const Value& value) for every value, in key byte order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (const auto& [key, value] : values)
+      visit(std::string_view(key), value);
+  }
+
+ private:
   using Values = std::map<std::string, Value, std::less<>>;
 
   static_assert(sizeof(int) == sizeof(std::int32_t), "stored ints are 32-bit");

@@ -16,15 +16,9 @@ constexpr const char* kTone = R"({"layers": [{"wave": "sine", "duration": 0.5}]}
 class AudioSourceTest : public EngineTest {
  protected:
   AudioSourceTest() {
-    AudioDevice::SetCurrent(&device);
     WriteAsset("sounds/tone.json", kTone);
     WriteAsset("sounds/blip.json", R"({"layers": [{"wave": "square", "duration": 0.1}]})");
   }
-  ~AudioSourceTest() override {
-    EndRun();  // sources fall silent on the device before it goes
-    AudioDevice::SetCurrent(nullptr);
-  }
-
   AudioSource& MakeSource(float volume = 1.0f, bool loop = false) {
     AudioSource& source = Add<AudioSource>(Create("speaker"));
     source.clip = AudioClipRef{"tone"};
@@ -33,7 +27,7 @@ class AudioSourceTest : public EngineTest {
     return source;
   }
 
-  NullAudioDevice device;
+  NullAudioDevice& device = Audio();
 };
 
 TEST_F(AudioSourceTest, PlayRecordsClipVolumeGameTimeAndLoop) {

@@ -4,9 +4,9 @@
 
 namespace sr {
 
-void HeadlessLoop::Run(Runtime& runtime, int64_t frames) {
+void HeadlessLoop::Run(Runtime& runtime, int64_t frames, double step) {
   for (int64_t i = 0; i < frames; ++i)
-    runtime.Tick(kFrameStep);
+    runtime.Tick(step);
   runtime.Quit();
 }
 

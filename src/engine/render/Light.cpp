@@ -1,0 +1,47 @@
+#include "engine/render/Light.h"
+
+#include "engine/core/Scene.h"
+#include "engine/data/TypeRegistry.h"
+
+namespace sr {
+
+namespace {
+
+template <class T>
+T* FindEnabled(const Scene& scene) {
+  T* found = nullptr;
+  for (const SceneObject* root : scene.Roots()) {
+    if (root == nullptr || found != nullptr) continue;
+    std::vector<T*> all;
+    root->GetComponentsInChildren<T>(all);
+    for (T* candidate : all) {
+      if (candidate->IsActiveAndEnabled()) {
+        found = candidate;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+void Light::Describe(TypeBuilder<Light>& type) {
+  type.Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("ambient", &Light::ambient);
+}
+
+Light* Light::Find(const Scene& scene) {
+  return FindEnabled<Light>(scene);
+}
+
+void Fog::Describe(TypeBuilder<Fog>& type) {
+  type.Field("color", &Fog::color).Field("start", &Fog::start).Field("end", &Fog::end);
+}
+
+Fog* Fog::Find(const Scene& scene) {
+  return FindEnabled<Fog>(scene);
+}
+
+}  // namespace sr

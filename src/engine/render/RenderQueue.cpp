@@ -1,0 +1,136 @@
+#include "engine/render/RenderQueue.h"
+
+#include <algorithm>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/Renderer.h"
+
+namespace sr {
+namespace {
+
+Vec4 ToVec4(Color c) {
+  return Vec4(c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+uint32_t RenderQueue::OrderOf(const void* thing) {
+  auto [it, added] = firstSeen.try_emplace(thing, static_cast<uint32_t>(firstSeen.size()));
+  return it->second;
+}
+
+void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& material,
+                      const Mat4& model, Vec4 color) {
+  Item item;
+  item.mesh = &mesh;
+  item.material = &material;
+  item.subMesh = mesh.GetSubMesh(subMeshIndex);
+  item.instance = InstanceData{model, color};
+  // Sort key, most significant first: transparency, shading, material, mesh, sub-mesh. Ranks
+  // are first-seen order rather than addresses, so the draw order repeats run to run.
+  const uint64_t transparent = material.IsTransparent() ? 1 : 0;
+  const uint64_t shading = static_cast<uint64_t>(material.shading);
+  const uint64_t materialRank = OrderOf(&material) & 0xFFFFF;
+  const uint64_t meshRank = OrderOf(&mesh) & 0xFFFFF;
+  const uint64_t sub = std::min<uint64_t>(subMeshIndex, 0xFF);
+  item.key = transparent << 63 | shading << 60 | materialRank << 40 | meshRank << 20 | sub;
+  items.push_back(item);
+}
+
+void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
+  if (!object.ActiveInHierarchy()) return;
+  for (const auto& component : object.Components()) {
+    Component* c = component.get();
+    if (!c->IsBehaviour() || !static_cast<Behaviour*>(c)->IsActiveAndEnabled()) continue;
+    if (auto* renderer = dynamic_cast<MeshRenderer*>(c)) {
+      if (renderer->mesh == nullptr) continue;
+      const Mat4& model = object.GetTransform().LocalToWorldMatrix();
+      for (size_t i = 0; i < renderer->materials.size(); ++i) {
+        if (renderer->materials[i] != nullptr)
+          Add(*renderer->mesh, i, *renderer->materials[i], model, Vec4(1.0f));
+      }
+    } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(c)) {
+      if (skinned->sharedMesh == nullptr || skinned->materials.empty()) continue;
+      const Mesh& baked = skinned->Bake();
+      const Mat4 model =
+          skinned->BakedInWorldSpace() ? Mat4(1.0f) : object.GetTransform().LocalToWorldMatrix();
+      for (size_t i = 0; i < skinned->materials.size(); ++i) {
+        if (skinned->materials[i] != nullptr)
+          Add(baked, i, *skinned->materials[i], model, Vec4(1.0f));
+      }
+    } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
+      const Mesh& quad = *Mesh::Get(Primitive::Quad);
+      const Mat4 facing = glm::mat4_cast(view.rotation);
+      for (const ParticleSystem::Particle& p : particles->Particles()) {
+        const float size = particles->SizeOf(p);
+        Mat4 model = facing * glm::scale(Mat4(1.0f), Vec3(size));
+        model[3] = Vec4(p.position, 1.0f);
+        Add(quad, 0, particles->DrawMaterial(), model, ToVec4(particles->ColorOf(p)));
+      }
+    } else if (auto* l = dynamic_cast<Light*>(c)) {
+      if (light == nullptr) light = l;
+    } else if (auto* f = dynamic_cast<Fog*>(c)) {
+      if (fog == nullptr) fog = f;
+    } else if (auto* volume = dynamic_cast<PostProcessVolume*>(c)) {
+      if (profile == nullptr) profile = volume->ActiveProfile();
+    }
+  }
+  for (Transform* child : object.GetTransform().Children())
+    Visit(child->GetObject(), view);
+}
+
+void RenderQueue::Build(Scene& scene, const RenderView& view) {
+  items.clear();
+  batches.clear();
+  instances.clear();
+  firstSeen.clear();
+  light = nullptr;
+  fog = nullptr;
+  profile = nullptr;
+  for (SceneObject* root : scene.Roots()) {
+    if (root != nullptr) Visit(*root, view);
+  }
+  order.resize(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  // Stable, so instances of one batch keep scene order (particles blend in a repeatable order).
+  std::stable_sort(order.begin(), order.end(),
+                   [this](uint32_t a, uint32_t b) { return items[a].key < items[b].key; });
+  instances.reserve(items.size());
+  for (uint32_t index : order) {
+    const Item& item = items[index];
+    DrawBatch* last = batches.empty() ? nullptr : &batches.back();
+    if (last == nullptr || last->mesh != item.mesh || last->material != item.material ||
+        last->subMesh.firstIndex != item.subMesh.firstIndex ||
+        last->subMesh.indexCount != item.subMesh.indexCount) {
+      batches.push_back(DrawBatch{item.mesh, item.material, item.subMesh,
+                                  static_cast<uint32_t>(instances.size()), 0});
+      last = &batches.back();
+    }
+    instances.push_back(item.instance);
+    ++last->instanceCount;
+  }
+  stats.drawCalls = static_cast<int>(batches.size());
+  stats.stateChanges = CountStateChanges(batches);
+  stats.instances = static_cast<int>(instances.size());
+}
+
+int RenderQueue::CountStateChanges(const std::vector<DrawBatch>& list) {
+  int changes = 0;
+  const DrawBatch* previous = nullptr;
+  for (const DrawBatch& batch : list) {
+    const bool first = previous == nullptr;
+    if (first || previous->material->shading != batch.material->shading ||
+        previous->material->IsTransparent() != batch.material->IsTransparent())
+      ++changes;                                                   // shader program and blend state
+    if (first || previous->material != batch.material) ++changes;  // material uniforms, texture
+    if (first || previous->mesh != batch.mesh) ++changes;          // vertex array
+    previous = &batch;
+  }
+  return changes;
+}
+
+}  // namespace sr

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Mesh.h"
+
+namespace sr {
+
+class Scene;
+class SceneObject;
+class Material;
+class Light;
+class Fog;
+struct PostProcessProfile;
+
+/// Where the scene is seen from: what the batcher needs of a camera.
+struct RenderView {
+  Mat4 view{1.0f};                        ///< world → view
+  Mat4 projection{1.0f};                  ///< view → clip
+  Vec3 position{0.0f};                    ///< camera, world
+  Quat rotation = glm::identity<Quat>();  ///< camera, world; billboards copy it
+};
+
+/// What one instance of a draw varies: its placement and a colour multiplied into the material.
+struct InstanceData {
+  Mat4 model{1.0f};
+  Vec4 color{1.0f};
+};
+
+/// One instanced draw: a sub-mesh of one mesh with one material, for a run of instances.
+struct DrawBatch {
+  const Mesh* mesh = nullptr;
+  const Material* material = nullptr;
+  SubMesh subMesh;
+  uint32_t firstInstance = 0;  ///< into RenderQueue::Instances()
+  uint32_t instanceCount = 0;
+};
+
+/// What a frame costs the GPU, counted the way a backend issues it.
+struct RenderStats {
+  int drawCalls = 0;     ///< instanced draws of the scene (a backend adds its own passes)
+  int stateChanges = 0;  ///< shader, material and mesh bindings between consecutive draws
+  int instances = 0;     ///< objects, sub-meshes and particles drawn
+};
+
+/// Turns the scene into draw batches: every visible renderer, skinned renderer and particle
+/// becomes an instance, and instances with the same (mesh, sub-mesh, material) share one draw.
+/// Opaque draws come first, sorted by shading, then material, then mesh, so consecutive draws
+/// change as little state as possible; transparent ones follow in the same order. Reuses its
+/// storage from frame to frame.
+class RenderQueue {
+ public:
+  /// Collects the active scene as seen from `view`.
+  void Build(Scene& scene, const RenderView& view);
+
+  const std::vector<DrawBatch>& Batches() const { return batches; }
+  const std::vector<InstanceData>& Instances() const { return instances; }
+  RenderStats Stats() const { return stats; }
+
+  /// The first enabled light, fog and post-processing profile met, or nullptr.
+  const Light* MainLight() const { return light; }
+  const Fog* SceneFog() const { return fog; }
+  const PostProcessProfile* Profile() const { return profile; }
+
+  /// The shading, material and mesh switches needed to draw `batches` in order.
+  static int CountStateChanges(const std::vector<DrawBatch>& batches);
+
+ private:
+  struct Item {
+    uint64_t key = 0;
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    SubMesh subMesh;
+    InstanceData instance;
+  };
+  void Visit(SceneObject& object, const RenderView& view);
+  void Add(const Mesh& mesh, size_t subMeshIndex, const Material& material, const Mat4& model,
+           Vec4 color);
+  uint32_t OrderOf(const void* thing);
+
+  std::vector<Item> items;
+  std::vector<uint32_t> order;
+  std::vector<DrawBatch> batches;
+  std::vector<InstanceData> instances;
+  std::unordered_map<const void*, uint32_t> firstSeen;  // deterministic sort ranks
+  RenderStats stats;
+  const Light* light = nullptr;
+  const Fog* fog = nullptr;
+  const PostProcessProfile* profile = nullptr;
+};
+
+}  // namespace sr

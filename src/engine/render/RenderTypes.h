@@ -1,0 +1,9 @@
+#pragma once
+
+namespace sr {
+
+/// Registers the renderer's components with the type registry, so data can name them:
+/// MeshRenderer, SkinnedMeshRenderer, Light, Fog, ParticleSystem, PostProcessVolume.
+void RegisterRenderTypes();
+
+}  // namespace sr

@@ -1,0 +1,111 @@
+#include "engine/render/Renderer.h"
+
+#include <cmath>
+
+#include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
+
+namespace sr {
+
+MaterialRef Renderer::SharedMaterial() const {
+  return materials.empty() ? nullptr : materials.front();
+}
+
+void Renderer::SetSharedMaterial(MaterialRef material) {
+  if (materials.empty()) {
+    materials.push_back(std::move(material));
+  } else {
+    materials.front() = std::move(material);
+  }
+}
+
+void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& type) {
+  type.Field("mesh", &MeshRenderer::mesh).Field("materials", &MeshRenderer::materials);
+}
+
+void SkinnedMeshRenderer::Describe(TypeBuilder<SkinnedMeshRenderer>& type) {
+  type.Field("mesh", &SkinnedMeshRenderer::sharedMesh)
+      .Field("materials", &SkinnedMeshRenderer::materials)
+      .Field("bones", &SkinnedMeshRenderer::bones)
+      .Field("blendShapeWeights", &SkinnedMeshRenderer::blendShapeWeights);
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
+  if (index < 0) return;
+  if (sharedMesh != nullptr && static_cast<size_t>(index) >= sharedMesh->blendShapes.size()) return;
+  if (blendShapeWeights.size() <= static_cast<size_t>(index))
+    blendShapeWeights.resize(static_cast<size_t>(index) + 1, 0.0f);
+  blendShapeWeights[static_cast<size_t>(index)] = weight;
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= blendShapeWeights.size()) return 0.0f;
+  return blendShapeWeights[static_cast<size_t>(index)];
+}
+
+const Mesh& SkinnedMeshRenderer::Bake() {
+  if (sharedMesh == nullptr) {
+    baked.vertices.clear();
+    baked.indices.clear();
+    ++baked.version;
+    return baked;
+  }
+  const Mesh& source = *sharedMesh;
+  if (baked.indices.size() != source.indices.size() || baked.name != source.name) {
+    baked.name = source.name;
+    baked.indices = source.indices;
+    baked.subMeshes = source.subMeshes;
+  }
+  baked.vertices = source.vertices;
+  ApplyBlendShapes();
+  ApplyBones();
+  ++baked.version;
+  return baked;
+}
+
+void SkinnedMeshRenderer::ApplyBlendShapes() {
+  const Mesh& source = *sharedMesh;
+  const size_t count = std::min(blendShapeWeights.size(), source.blendShapes.size());
+  for (size_t s = 0; s < count; ++s) {
+    const float weight = blendShapeWeights[s] / 100.0f;
+    if (weight == 0.0f) continue;
+    const BlendShape& shape = source.blendShapes[s];
+    const size_t n = std::min(shape.positionDeltas.size(), baked.vertices.size());
+    for (size_t i = 0; i < n; ++i)
+      baked.vertices[i].position += shape.positionDeltas[i] * weight;
+    const size_t nn = std::min(shape.normalDeltas.size(), baked.vertices.size());
+    for (size_t i = 0; i < nn; ++i)
+      baked.vertices[i].normal += shape.normalDeltas[i] * weight;
+  }
+}
+
+void SkinnedMeshRenderer::ApplyBones() {
+  const Mesh& source = *sharedMesh;
+  bakedInWorld = !bones.empty() && !source.boneWeights.empty() && !source.bindPoses.empty();
+  if (!bakedInWorld) return;
+  // One skinning matrix per bone: bind space → the bone's current world placement. A bone that
+  // is missing (destroyed, or beyond the list) leaves its vertices where the bind put them.
+  skin.assign(source.bindPoses.size(), Mat4(1.0f));
+  for (size_t b = 0; b < skin.size(); ++b) {
+    const Transform* bone = b < bones.size() ? bones[b].Get() : nullptr;
+    if (bone != nullptr) skin[b] = bone->LocalToWorldMatrix() * source.bindPoses[b];
+  }
+  const size_t n = std::min(source.boneWeights.size(), baked.vertices.size());
+  for (size_t i = 0; i < n; ++i) {
+    const BoneWeights& w = source.boneWeights[i];
+    Mat4 m(0.0f);
+    float total = 0.0f;
+    for (size_t k = 0; k < 4; ++k) {
+      if (w.weights[k] <= 0.0f || w.bones[k] >= skin.size()) continue;
+      m += skin[w.bones[k]] * w.weights[k];
+      total += w.weights[k];
+    }
+    if (total <= 0.0f) continue;
+    m /= total;
+    Vertex& v = baked.vertices[i];
+    v.position = Vec3(m * Vec4(v.position, 1.0f));
+    v.normal = glm::normalize(Vec3(m * Vec4(v.normal, 0.0f)));
+  }
+}
+
+}  // namespace sr

@@ -1,0 +1,339 @@
+#include "engine/render/gl/GlRenderer.h"
+
+#include <stb/stb_image.h>
+
+#include <cstddef>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/gl/GlShaders.h"
+
+namespace sr {
+namespace {
+
+constexpr uint64_t kForgetAfterFrames = 120;  // GPU copies of meshes no longer drawn
+constexpr GLuint kInstanceAttribute = 3;      // four model columns, then the colour
+
+const void* Offset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}
+
+void Uniform3(GLint location, Color c) {
+  glUniform3f(location, c.r, c.g, c.b);
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(Scene& owner) : scene(owner) {}
+
+GlRenderer::~GlRenderer() {
+  if (!ready) return;
+  for (auto& [mesh, gpu] : meshes) {
+    glDeleteVertexArrays(1, &gpu.vao);
+    glDeleteBuffers(1, &gpu.vertices);
+    glDeleteBuffers(1, &gpu.indices);
+  }
+  for (auto& [name, id] : textures) {
+    if (id != 0) glDeleteTextures(1, &id);
+  }
+  ReleaseTarget();
+  glDeleteBuffers(1, &instanceBuffer);
+  glDeleteVertexArrays(1, &emptyVao);
+}
+
+bool GlRenderer::Initialise() {
+  std::string error;
+  if (!sceneProgram.Build(gl::kSceneVertex, gl::kSceneFragment, error) ||
+      !postProgram.Build(gl::kPostVertex, gl::kPostFragment, error)) {
+    Log::Error("renderer: cannot build shaders: ", error);
+    return false;
+  }
+  glGenBuffers(1, &instanceBuffer);
+  glGenVertexArrays(1, &emptyVao);
+  ready = true;
+  return true;
+}
+
+void GlRenderer::Render() {
+  if (!ready) return;
+  const Camera* camera = Camera::Main();
+  if (camera == nullptr) {
+    if (!warnedNoCamera) {
+      Log::Warning("renderer: no active camera tagged \"MainCamera\"; drawing the sky only");
+      warnedNoCamera = true;
+    }
+    const Fog* fog = Fog::Find(scene);
+    const Color sky = fog != nullptr ? fog->color : skyColor;
+    glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
+    glViewport(0, 0, Screen::width, Screen::height);
+    glClearColor(sky.r, sky.g, sky.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    stats = FrameStats{};
+    return;
+  }
+  RenderView view;
+  view.view = camera->ViewMatrix();
+  view.projection = camera->ProjectionMatrix();
+  view.position = camera->GetTransform().Position();
+  view.rotation = camera->GetTransform().Rotation();
+  RenderFrom(view, Screen::width, Screen::height);
+}
+
+void GlRenderer::RenderFrom(const RenderView& view, int width, int height) {
+  if (!ready || width <= 0 || height <= 0) return;
+  ++frame;
+  EnsureTarget(width, height);
+  queue.Build(scene, view);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glViewport(0, 0, width, height);
+  const Color sky = queue.SceneFog() != nullptr ? queue.SceneFog()->color : skyColor;
+  glClearColor(sky.r, sky.g, sky.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  DrawScene(view);
+  PostProcess(width, height);
+  const RenderStats counted = queue.Stats();
+  // The post pass is one more draw, binding its program and the offscreen image.
+  stats = FrameStats{counted.drawCalls + 1, counted.stateChanges + 2, counted.instances};
+  ForgetUnused();
+}
+
+void GlRenderer::EnsureTarget(int width, int height) {
+  if (sceneFbo != 0 && width == targetWidth && height == targetHeight) return;
+  ReleaseTarget();
+  targetWidth = width;
+  targetHeight = height;
+  glGenTextures(1, &sceneColor);
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &sceneDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glGenFramebuffers(1, &sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Log::Error("renderer: the offscreen framebuffer is incomplete at ", width, "x", height);
+}
+
+void GlRenderer::ReleaseTarget() {
+  if (sceneFbo != 0) glDeleteFramebuffers(1, &sceneFbo);
+  if (sceneColor != 0) glDeleteTextures(1, &sceneColor);
+  if (sceneDepth != 0) glDeleteRenderbuffers(1, &sceneDepth);
+  sceneFbo = sceneColor = sceneDepth = 0;
+}
+
+void GlRenderer::SetFrameUniforms(const RenderView& view) {
+  const GLuint p = sceneProgram.Id();
+  const Mat4 viewProj = view.projection * view.view;
+  glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+  const Light* light = queue.MainLight();
+  Vec3 direction = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
+  Color lightColor{0.0f, 0.0f, 0.0f, 1.0f};
+  Color ambient = Light().ambient;
+  if (light != nullptr) {
+    direction = light->GetTransform().Forward();
+    lightColor = Color{light->color.r * light->intensity, light->color.g * light->intensity,
+                       light->color.b * light->intensity, 1.0f};
+    ambient = light->ambient;
+  }
+  glUniform3f(glGetUniformLocation(p, "uLightDir"), direction.x, direction.y, direction.z);
+  Uniform3(glGetUniformLocation(p, "uLightColor"), lightColor);
+  Uniform3(glGetUniformLocation(p, "uAmbient"), ambient);
+  glUniform3f(glGetUniformLocation(p, "uCameraPos"), view.position.x, view.position.y,
+              view.position.z);
+  const Fog* fog = queue.SceneFog();
+  Uniform3(glGetUniformLocation(p, "uFogColor"), fog != nullptr ? fog->color : Color{});
+  glUniform3f(glGetUniformLocation(p, "uFog"), fog != nullptr ? fog->start : 0.0f,
+              fog != nullptr ? fog->end : 1.0f, fog != nullptr ? 1.0f : 0.0f);
+  glUniform1i(glGetUniformLocation(p, "uTexture"), 0);
+}
+
+void GlRenderer::SetMaterial(const Material& material) {
+  const GLuint p = sceneProgram.Id();
+  glUniform4f(glGetUniformLocation(p, "uColor"), material.color.r, material.color.g,
+              material.color.b, material.color.a);
+  Uniform3(glGetUniformLocation(p, "uEmission"), material.emission);
+  glUniform1i(glGetUniformLocation(p, "uShading"), static_cast<GLint>(material.shading));
+  const GLuint texture = material.texture.empty() ? 0 : Texture(material.texture);
+  glUniform1i(glGetUniformLocation(p, "uHasTexture"), texture != 0 ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const bool transparent = material.IsTransparent();
+  if (transparent) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+  // Billboards face the camera by construction; only closed meshes gain from culling.
+  if (material.shading == Shading::Particle) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+  }
+}
+
+void GlRenderer::DrawScene(const RenderView& view) {
+  glUseProgram(sceneProgram.Id());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // meshes wind outwards by cross(b − a, c − a) in a left-handed world
+  SetFrameUniforms(view);
+  const std::vector<InstanceData>& instances = queue.Instances();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)),
+               instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
+  const Material* boundMaterial = nullptr;
+  for (const DrawBatch& batch : queue.Batches()) {
+    if (batch.material != boundMaterial) {
+      SetMaterial(*batch.material);
+      boundMaterial = batch.material;
+    }
+    GpuMesh& gpu = Upload(*batch.mesh);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    // GLES 3 has no base instance, so the instance attributes start at this batch's run.
+    const size_t base = batch.firstInstance * sizeof(InstanceData);
+    for (GLuint column = 0; column < 4; ++column) {
+      glVertexAttribPointer(kInstanceAttribute + column, 4, GL_FLOAT, GL_FALSE,
+                            sizeof(InstanceData),
+                            Offset(base + offsetof(InstanceData, model) + column * sizeof(Vec4)));
+    }
+    glVertexAttribPointer(kInstanceAttribute + 4, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          Offset(base + offsetof(InstanceData, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.subMesh.indexCount),
+                            GL_UNSIGNED_INT, Offset(batch.subMesh.firstIndex * sizeof(uint32_t)),
+                            static_cast<GLsizei>(batch.instanceCount));
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
+  GpuMesh& gpu = meshes[&mesh];
+  gpu.lastUsed = frame;
+  if (gpu.vao != 0 && gpu.version == mesh.version && gpu.vertexCount == mesh.vertices.size())
+    return gpu;
+  if (gpu.vao == 0) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vertices);
+    glGenBuffers(1, &gpu.indices);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          Offset(offsetof(Vertex, position)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          Offset(offsetof(Vertex, normal)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, uv)));
+    for (GLuint a = 0; a < kInstanceAttribute + 5; ++a) {
+      glEnableVertexAttribArray(a);
+      if (a >= kInstanceAttribute) glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
+  }
+  glBindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
+               mesh.vertices.data(), GL_DYNAMIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               GL_DYNAMIC_DRAW);
+  gpu.version = mesh.version;
+  gpu.vertexCount = mesh.vertices.size();
+  return gpu;
+}
+
+void GlRenderer::ForgetUnused() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (frame - it->second.lastUsed > kForgetAfterFrames) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vertices);
+      glDeleteBuffers(1, &it->second.indices);
+      it = meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+GLuint GlRenderer::Texture(const std::string& name) {
+  if (auto known = textures.find(name); known != textures.end()) return known->second;
+  GLuint& id = textures[name];
+  const std::filesystem::path file =
+      (AssetDatabase::HasCurrent() ? AssetDatabase::Current().Root() : std::filesystem::path()) /
+      "textures" / (name + ".png");
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+  if (pixels == nullptr) {
+    Log::Warning("renderer: texture '", name, "' (", file.string(),
+                 ") cannot be read; drawing without it");
+    return id = 0;
+  }
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  stbi_image_free(pixels);
+  return id;
+}
+
+void GlRenderer::PostProcess(int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(postProgram.Id());
+  const GLuint p = postProgram.Id();
+  const PostProcessProfile none;
+  const PostProcessProfile& profile = queue.Profile() != nullptr ? *queue.Profile() : none;
+  glUniform1i(glGetUniformLocation(p, "uScene"), 0);
+  glUniform1f(glGetUniformLocation(p, "uExposure"), profile.exposure);
+  glUniform1f(glGetUniformLocation(p, "uContrast"), profile.contrast);
+  glUniform1f(glGetUniformLocation(p, "uSaturation"), profile.saturation);
+  Uniform3(glGetUniformLocation(p, "uTint"), profile.tint);
+  glUniform1f(glGetUniformLocation(p, "uVignette"), profile.vignette);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+std::vector<uint8_t> GlRenderer::ReadPixels(int width, int height) const {
+  std::vector<uint8_t> pixels;
+  if (width <= 0 || height <= 0) return pixels;
+  const size_t row = static_cast<size_t>(width) * 4;
+  pixels.resize(row * static_cast<size_t>(height));
+  glBindFramebuffer(GL_FRAMEBUFFER, outputFramebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL reads bottom row first; images are stored top row first.
+  std::vector<uint8_t> flipped(pixels.size());
+  for (int y = 0; y < height; ++y) {
+    const auto from = pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y));
+    std::copy(
+        from, from + static_cast<std::ptrdiff_t>(row),
+        flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(height - 1 - y)));
+  }
+  return flipped;
+}
+
+}  // namespace sr

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/math/Math.h"
+
+namespace sr {
+
+class Camera;
+
+/// How a canvas reaches the screen.
+enum class RenderMode : int32_t {
+  Overlay = 0,      ///< drawn over everything; world units of its elements are screen pixels
+  CameraSpace = 1,  ///< on a plane planeDistance in front of worldCamera, filling its view
+};
+
+/// How a canvas picks its scale factor.
+enum class ScaleMode : int32_t {
+  ConstantPixelSize = 0,    ///< scaleFactor as set
+  ScaleWithScreenSize = 1,  ///< from the screen against referenceResolution (see ScaleFactor)
+};
+
+/// The root of a tree of UI elements. Its object should also hold a RectTransform, which the
+/// canvas drives to cover the whole screen: Screen / ScaleFactor() canvas units, so that one
+/// canvas unit is ScaleFactor() pixels on screen in either render mode. A canvas below another
+/// canvas is laid out as a plain rect and draws and sorts with the root canvas above it.
+///
+/// Root canvases are laid out again at the start of every UI event stage, so screen resizes and
+/// camera moves are followed; UpdateLayout() does it at once.
+class Canvas final : public Behaviour {
+ public:
+  RenderMode renderMode = RenderMode::Overlay;  ///< overlay, or through worldCamera
+  Ref<Camera> worldCamera;                      ///< CameraSpace: the camera; none: as Overlay
+  float planeDistance = 100.0f;  ///< CameraSpace: distance from the camera, world units
+  int sortOrder = 0;  ///< higher draws on top and is hit first (overlay canvases above all others)
+  ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;  ///< where the scale factor comes from
+  Vec2 referenceResolution{1080.0f, 1920.0f};  ///< the screen size the layout was made for, pixels
+  float matchWidthOrHeight = 0.0f;  ///< 0: scale by width, 1: by height, between: blended
+  float scaleFactor = 1.0f;         ///< ConstantPixelSize: pixels per canvas unit
+
+  static void Describe(TypeBuilder<Canvas>& type);
+  /// Lays out the loaded canvas.
+  void OnCreate() override;
+
+  /// Pixels per canvas unit. ScaleWithScreenSize: the width ratio (Screen::width /
+  /// referenceResolution.x) and the height ratio blended in log space by matchWidthOrHeight, so
+  /// that 0.5 between a ratio of 2 and of 0.5 gives 1. A degenerate result (empty screen or
+  /// reference) gives 1.
+  float ScaleFactor() const;
+  /// Sets a constant scale factor (switches scaleMode to ConstantPixelSize); values <= 0 are
+  /// refused with a warning.
+  void SetScaleFactor(float pixelsPerUnit);
+  /// The camera events and conversions go through: worldCamera for a CameraSpace canvas that has
+  /// one, else nullptr (overlay).
+  Camera* RenderCamera() const;
+  /// True when no ancestor holds a canvas.
+  bool IsRootCanvas() const;
+  /// The topmost canvas at or above this one.
+  Canvas& RootCanvas();
+  /// The size of the root rect: the screen in canvas units.
+  Vec2 CanvasSize() const;
+  /// Places a root canvas's transform (overlay: in pixel space, its pivot at the matching screen
+  /// point; camera space: on its plane) and lays out the rects below it.
+  void UpdateLayout();
+
+ private:
+  void PlaceOverlay(Vec2 pivot, float scale);
+  void PlaceInFrontOf(const Camera& camera, Vec2 pivot, float scale);
+};
+
+}  // namespace sr

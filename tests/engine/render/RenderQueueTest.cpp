@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/render/Renderer.h"
+#include "support/EngineTest.h"
+
+namespace sr::test {
+namespace {
+
+class RenderQueueTest : public EngineTest {
+ protected:
+  MeshRenderer& Place(const std::string& name, Primitive shape, const MaterialRef& material,
+                      Vec3 position = Vec3(0.0f)) {
+    SceneObject& object = Create(name);
+    object.GetTransform().SetPosition(position);
+    MeshRenderer& r = Add<MeshRenderer>(object);
+    r.mesh = Mesh::Get(shape);
+    r.SetSharedMaterial(material);
+    return r;
+  }
+
+  const RenderQueue& Build() {
+    queue.Build(GetScene(), RenderView{});
+    return queue;
+  }
+
+  // Instances per (mesh, material), from the batches.
+  std::map<std::pair<const Mesh*, const Material*>, uint32_t> Counts() const {
+    std::map<std::pair<const Mesh*, const Material*>, uint32_t> counts;
+    for (const DrawBatch& b : queue.Batches())
+      counts[{b.mesh, b.material}] += b.instanceCount;
+    return counts;
+  }
+
+  RenderQueue queue;
+  MaterialRef red = Material::Make(Color{1, 0, 0, 1});
+  MaterialRef blue = Material::Make(Color{0, 0, 1, 1});
+};
+
+TEST_F(RenderQueueTest, OneDrawPerMeshAndMaterialPairWhateverTheObjectCount) {
+  // Interleaved on purpose: the batcher, not the scene order, brings pairs together.
+  for (int i = 0; i < 60; ++i) {
+    Place("o" + std::to_string(i), i % 2 == 0 ? Primitive::Box : Primitive::Sphere,
+          i % 3 == 0 ? red : blue, Vec3(static_cast<float>(i), 0, 0));
+  }
+  const RenderQueue& q = Build();
+  ASSERT_EQ(q.Batches().size(), 4u);
+  EXPECT_EQ(q.Stats().drawCalls, 4);
+  EXPECT_EQ(q.Stats().instances, 60);
+  const Mesh* box = Mesh::Get(Primitive::Box).get();
+  const Mesh* sphere = Mesh::Get(Primitive::Sphere).get();
+  const auto counts = Counts();
+  EXPECT_EQ(counts.at({box, red.get()}), 10u);     // i % 6 == 0
+  EXPECT_EQ(counts.at({box, blue.get()}), 20u);    // even, not a multiple of 3
+  EXPECT_EQ(counts.at({sphere, red.get()}), 10u);  // i % 6 == 3
+  EXPECT_EQ(counts.at({sphere, blue.get()}), 20u);
+  // Each batch's instances are the placements of its own objects, contiguous.
+  uint32_t next = 0;
+  for (const DrawBatch& b : q.Batches()) {
+    EXPECT_EQ(b.firstInstance, next);
+    next += b.instanceCount;
+  }
+  EXPECT_EQ(next, q.Instances().size());
+}
+
+TEST_F(RenderQueueTest, SortsSoEachMaterialIsBoundOnce) {
+  for (int i = 0; i < 12; ++i)
+    Place("o" + std::to_string(i), static_cast<Primitive>(i % 3), i % 2 == 0 ? red : blue);
+  const RenderQueue& q = Build();
+  ASSERT_EQ(q.Batches().size(), 6u);
+  int materialSwitches = 0;
+  for (size_t i = 1; i < q.Batches().size(); ++i)
+    materialSwitches += q.Batches()[i].material != q.Batches()[i - 1].material ? 1 : 0;
+  EXPECT_EQ(materialSwitches, 1);
+  // One shading mode, two materials, a mesh per draw: 1 + 2 + 6.
+  EXPECT_EQ(q.Stats().stateChanges, 9);
+}
+
+TEST_F(RenderQueueTest, HiddenRenderersAreNotDrawn) {
+  Place("shown", Primitive::Box, red);
+  Place("disabled", Primitive::Box, red).SetEnabled(false);
+  Place("inactive", Primitive::Box, red).GetObject().SetActive(false);
+  Place("noMaterial", Primitive::Box, nullptr);
+  MeshRenderer& parentOff = Place("child", Primitive::Box, red);
+  SceneObject& parent = Create("parent");
+  parentOff.GetTransform().SetParent(&parent.GetTransform());
+  parent.SetActive(false);
+  Add<MeshRenderer>(Create("noMesh")).SetSharedMaterial(red);
+  EXPECT_EQ(Build().Stats().instances, 1);
+}
+
+TEST_F(RenderQueueTest, SwappingASharedMaterialMovesTheObjectToTheOtherDraw) {
+  Place("a", Primitive::Box, red);
+  MeshRenderer& b = Place("b", Primitive::Box, red);
+  EXPECT_EQ(Build().Batches().size(), 1u);
+  b.SetSharedMaterial(blue);
+  Build();
+  const Mesh* box = Mesh::Get(Primitive::Box).get();
+  EXPECT_EQ(Counts().at({box, red.get()}), 1u);
+  EXPECT_EQ(Counts().at({box, blue.get()}), 1u);
+}
+
+TEST_F(RenderQueueTest, EachMaterialOfAListDrawsTheMeshAgain) {
+  MeshRenderer& r = Place("a", Primitive::Box, red);
+  r.SetSharedMaterials({red, blue});
+  const RenderQueue& q = Build();
+  EXPECT_EQ(q.Stats().drawCalls, 2);
+  EXPECT_EQ(q.Stats().instances, 2);
+}
+
+TEST_F(RenderQueueTest, InstancesCarryWorldPlacement) {
+  SceneObject& parent = Create("parent");
+  parent.GetTransform().SetPosition(Vec3(10, 0, 0));
+  MeshRenderer& r = Place("child", Primitive::Box, red);
+  r.GetTransform().SetParent(&parent.GetTransform(), false);
+  r.GetTransform().SetLocalPosition(Vec3(0, 2, 0));
+  const RenderQueue& q = Build();
+  ASSERT_EQ(q.Instances().size(), 1u);
+  EXPECT_EQ(Vec3(q.Instances()[0].model[3]), Vec3(10, 2, 0));
+}
+
+TEST_F(RenderQueueTest, TransparentDrawsComeAfterOpaqueOnes) {
+  const MaterialRef glass = Material::Make(Color{1, 1, 1, 0.5f});
+  Place("glass", Primitive::Sphere, glass);
+  Place("wall", Primitive::Box, red);
+  const RenderQueue& q = Build();
+  ASSERT_EQ(q.Batches().size(), 2u);
+  EXPECT_EQ(q.Batches()[0].material, red.get());
+  EXPECT_EQ(q.Batches()[1].material, glass.get());
+}
+
+TEST_F(RenderQueueTest, FindsTheSceneLightFogAndActiveProfile) {
+  Light& off = Add<Light>(Create("off"));
+  off.SetEnabled(false);
+  Light& sun = Add<Light>(Create("sun"));
+  Fog& fog = Add<Fog>(Create("fog"));
+  PostProcessVolume& volume = Add<PostProcessVolume>(Create("volume"));
+  volume.sharedProfile = std::make_shared<PostProcessProfile>();
+  volume.profile = std::make_shared<PostProcessProfile>();
+  const RenderQueue& q = Build();
+  EXPECT_EQ(q.MainLight(), &sun);
+  EXPECT_EQ(q.SceneFog(), &fog);
+  EXPECT_EQ(q.Profile(), volume.profile.get());
+}
+
+TEST_F(RenderQueueTest, ParticlesAreBillboardsFacingTheView) {
+  SceneObject& object = Create("fx");
+  ParticleSystem& ps = Add<ParticleSystem>(object);
+  ps.burstCount = 5;
+  ps.startSize = 2.0f;
+  ps.Play();
+  RenderView view;
+  view.rotation = AngleAxisDegrees(90.0f, kUp);  // looking along +x
+  queue.Build(GetScene(), view);
+  ASSERT_EQ(queue.Batches().size(), 1u);
+  EXPECT_EQ(queue.Batches()[0].mesh, Mesh::Get(Primitive::Quad).get());
+  EXPECT_EQ(queue.Batches()[0].instanceCount, 5u);
+  // The quad faces −z; turned with the view it must face back along −x, at the particle's size.
+  const Mat4& model = queue.Instances()[0].model;
+  const Vec3 normal = glm::normalize(Vec3(model * Vec4(0, 0, -1, 0)));
+  EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(Vec3(model[0])), 2.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace sr::test

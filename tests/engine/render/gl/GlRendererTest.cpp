@@ -1,0 +1,272 @@
+// Screenshot tests: the real GL backend draws into an offscreen pbuffer on Mesa's llvmpipe, and
+// each test checks what a person would see at a few pixels rather than comparing golden images.
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/gl/GlTestContext.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/Png.h"
+#include "support/EngineTest.h"
+
+namespace sr::test {
+namespace {
+
+constexpr int kSize = 64;
+
+struct Pixel {
+  int r, g, b;
+};
+
+class GlRendererTest : public EngineTest {
+ protected:
+  GlRendererTest() : context(kSize, kSize) {
+    Screen::width = kSize;
+    Screen::height = kSize;
+    if (!context.Ok()) return;
+    renderer = std::make_unique<GlRenderer>(GetScene());
+    if (!renderer->Initialise()) return;
+    GetScene().AddSystem(*renderer);
+    SceneObject& eye = Create("Camera");
+    eye.SetTag("MainCamera");
+    eye.GetTransform().SetPosition(Vec3(0, 0, -5));
+    camera = &Add<Camera>(eye);
+    // A light travelling away from the camera lights what the camera sees face on.
+    sun = &Add<Light>(Create("Sun"));
+    sun->ambient = Color{0.2f, 0.2f, 0.2f, 1.0f};
+  }
+
+  ~GlRendererTest() override {
+    if (renderer != nullptr) GetScene().RemoveSystem(*renderer);
+    renderer.reset();
+  }
+
+  void SetUp() override {
+    if (!context.Ok()) GTEST_SKIP() << "no offscreen GL: " << context.Error();
+    ASSERT_TRUE(renderer->IsInitialised());
+  }
+
+  MeshRenderer& Place(Primitive shape, Color color, Vec3 position, Shading shading = Shading::Lit) {
+    SceneObject& object = Create(Mesh::PrimitiveName(shape));
+    object.GetTransform().SetPosition(position);
+    MeshRenderer& r = Add<MeshRenderer>(object);
+    r.mesh = Mesh::Get(shape);
+    r.SetSharedMaterial(Material::Make(color, shading));
+    return r;
+  }
+
+  // Draws one frame and returns the pixel at (x, y) counted from the top-left corner.
+  void Frame() {
+    Step();
+    pixels = renderer->ReadPixels(kSize, kSize);
+  }
+  Pixel At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+    return Pixel{pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+  Pixel Centre() const { return At(kSize / 2, kSize / 2); }
+  Pixel Sky() const {
+    const Color c = renderer->skyColor;
+    return Pixel{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                 static_cast<int>(c.b * 255 + 0.5f)};
+  }
+  static bool Near(Pixel a, Pixel b, int tolerance = 3) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+  }
+  static bool IsRed(Pixel p) { return p.r > 150 && p.g < 40 && p.b < 40; }
+
+  GlTestContext context;
+  std::unique_ptr<GlRenderer> renderer;
+  Camera* camera = nullptr;
+  Light* sun = nullptr;
+  std::vector<uint8_t> pixels;
+};
+
+TEST_F(GlRendererTest, RedBoxAtTheCentreComesOutRedOnTheSky) {
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0));
+  Frame();
+  EXPECT_TRUE(IsRed(Centre())) << Centre().r << " " << Centre().g << " " << Centre().b;
+  EXPECT_TRUE(Near(At(1, 1), Sky()));
+  EXPECT_TRUE(Near(At(kSize - 2, kSize - 2), Sky()));
+}
+
+TEST_F(GlRendererTest, PlusXIsOnTheRightAndPlusYAtTheTop) {
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(1.5f, 0, 0));
+  Place(Primitive::Box, Color{0, 0, 1, 1}, Vec3(0, 1.5f, 0));
+  Frame();
+  const int right = kSize / 2 + 16, left = kSize / 2 - 16, top = kSize / 2 - 16;
+  EXPECT_TRUE(IsRed(At(right, kSize / 2)));
+  EXPECT_TRUE(Near(At(left, kSize / 2), Sky()));
+  const Pixel up = At(kSize / 2, top);
+  EXPECT_TRUE(up.b > 150 && up.r < 40) << up.r << " " << up.g << " " << up.b;
+}
+
+TEST_F(GlRendererTest, DisabledRendererAndInactiveObjectAreNotSeen) {
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0)).SetEnabled(false);
+  Place(Primitive::Sphere, Color{1, 0, 0, 1}, Vec3(0)).GetObject().SetActive(false);
+  Frame();
+  EXPECT_TRUE(Near(Centre(), Sky()));
+}
+
+TEST_F(GlRendererTest, WithoutACameraOnlyTheSkyIsDrawnAndOneWarningLogged) {
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0)).GetTransform().SetLocalScale(Vec3(100));
+  camera->GetObject().SetActive(false);
+  Frame();
+  Frame();
+  EXPECT_TRUE(Near(Centre(), Sky()));
+  EXPECT_TRUE(Near(At(1, 1), Sky()));
+  EXPECT_EQ(Log().Count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(Log().Contains("MainCamera"));
+}
+
+TEST_F(GlRendererTest, NearerObjectHidesTheFartherOne) {
+  Place(Primitive::Box, Color{0, 0, 1, 1}, Vec3(0, 0, 3));
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0, 0, 0));
+  Frame();
+  EXPECT_TRUE(IsRed(Centre()));
+}
+
+TEST_F(GlRendererTest, LightColourTintsLitSurfacesButNotUnlitOnes) {
+  sun->color = Color{0, 1, 0, 1};
+  sun->ambient = Color{0, 0, 0, 1};
+  Place(Primitive::Box, Color{1, 1, 1, 1}, Vec3(-1, 0, 0));
+  Place(Primitive::Box, Color{1, 1, 1, 1}, Vec3(1, 0, 0), Shading::Unlit);
+  Frame();
+  const Pixel lit = At(kSize / 2 - 10, kSize / 2), unlit = At(kSize / 2 + 10, kSize / 2);
+  EXPECT_TRUE(lit.g > 200 && lit.r < 20 && lit.b < 20) << lit.r << " " << lit.g << " " << lit.b;
+  EXPECT_TRUE(Near(unlit, Pixel{255, 255, 255}));
+}
+
+TEST_F(GlRendererTest, EmissionGlowsWithoutLight) {
+  sun->SetEnabled(false);
+  MeshRenderer& r = Place(Primitive::Sphere, Color{0, 0, 0, 1}, Vec3(0));
+  r.SharedMaterial()->emission = Color{1, 0, 0, 1};
+  Frame();
+  EXPECT_TRUE(IsRed(Centre()));
+}
+
+TEST_F(GlRendererTest, FogSwallowsFarObjectsAndFillsTheSky) {
+  Fog& fog = Add<Fog>(Create("Fog"));
+  fog.color = Color{0.5f, 0.5f, 0.5f, 1};
+  fog.start = 10.0f;
+  fog.end = 40.0f;
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0, 0, 60)).GetTransform().SetLocalScale(Vec3(20));
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(1.2f, 0, 0));
+  Frame();
+  EXPECT_TRUE(Near(Centre(), Pixel{128, 128, 128})) << Centre().r;  // far box: only fog
+  EXPECT_TRUE(Near(At(1, 1), Pixel{128, 128, 128}));                // sky: fog colour
+  EXPECT_TRUE(IsRed(At(kSize / 2 + 14, kSize / 2)));                // near box: clear
+}
+
+TEST_F(GlRendererTest, PostProcessProfileGradesTheWholeImage) {
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0));
+  PostProcessVolume& volume = Add<PostProcessVolume>(Create("Volume"));
+  auto grey = std::make_shared<PostProcessProfile>();
+  grey->saturation = 0.0f;
+  auto dark = std::make_shared<PostProcessProfile>();
+  dark->exposure = -12.0f;
+  volume.profiles = {grey, dark};
+
+  volume.SelectProfile(0);
+  Frame();
+  const Pixel c = Centre();
+  EXPECT_TRUE(c.r == c.g && c.g == c.b && c.r > 0) << c.r << " " << c.g << " " << c.b;
+
+  volume.SelectProfile(1);
+  Frame();
+  EXPECT_TRUE(Near(Centre(), Pixel{0, 0, 0}, 1));
+  EXPECT_TRUE(Near(At(1, 1), Pixel{0, 0, 0}, 1));
+}
+
+TEST_F(GlRendererTest, VignetteDarkensTheCornersOnly) {
+  Place(Primitive::Plane, Color{1, 1, 1, 1}, Vec3(0, 0, 2), Shading::Unlit)
+      .GetTransform()
+      .SetEulerAngles(Vec3(-90, 0, 0));  // stood up to face the camera
+  Add<PostProcessVolume>(Create("Volume")).sharedProfile = [] {
+    auto p = std::make_shared<PostProcessProfile>();
+    p->vignette = 1.0f;
+    return p;
+  }();
+  Frame();
+  EXPECT_TRUE(Near(Centre(), Pixel{255, 255, 255}));
+  EXPECT_LT(At(0, 0).r, 80);
+}
+
+TEST_F(GlRendererTest, ParticleBurstShowsUntilItEnds) {
+  SceneObject& fx = Create("fx");
+  ParticleSystem& ps = Add<ParticleSystem>(fx);
+  ps.material = Material::Make(Color{1, 0, 0, 1}, Shading::Particle);
+  ps.startSpeed = 0.0f;
+  ps.gravity = Vec3(0.0f);
+  ps.startSize = ps.endSize = 1.5f;
+  ps.startColor = ps.endColor = Color{1, 1, 1, 1};
+  ps.lifetime = 0.2f;
+  ps.lifetimeVariation = 0.0f;
+  ps.Play();
+  Frame();
+  EXPECT_TRUE(IsRed(Centre()));
+  for (int i = 0; i < 15; ++i)
+    Frame();
+  EXPECT_FALSE(fx.ActiveSelf());
+  EXPECT_TRUE(Near(Centre(), Sky()));
+}
+
+TEST_F(GlRendererTest, ManyObjectsTakeOneDrawPerPairPlusThePostPass) {
+  const MaterialRef a = Material::Make(Color{1, 0, 0, 1}), b = Material::Make(Color{0, 1, 0, 1});
+  for (int i = 0; i < 2000; ++i) {
+    SceneObject& object = Create("o");
+    object.GetTransform().SetPosition(
+        Vec3(static_cast<float>(i % 100) - 50.0f, 0.0f, static_cast<float>(i / 100) + 5.0f));
+    MeshRenderer& r = Add<MeshRenderer>(object);
+    r.mesh = Mesh::Get(i % 2 == 0 ? Primitive::Box : Primitive::Sphere);
+    r.SetSharedMaterial(i % 3 == 0 ? a : b);
+  }
+  Frame();
+  EXPECT_EQ(renderer->LastStats().drawCalls, 5);
+  EXPECT_EQ(renderer->LastStats().instances, 2000);
+}
+
+TEST_F(GlRendererTest, ScreenshotRoundTripsThroughPng) {
+  Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0));
+  Frame();
+  const std::filesystem::path file = DataDir() / "shot.png";
+  std::filesystem::create_directories(DataDir());
+  ASSERT_TRUE(gl::WritePng(file, kSize, kSize, pixels));
+  int w = 0, h = 0, n = 0;
+  stbi_uc* back = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(w, kSize);
+  EXPECT_EQ(h, kSize);
+  EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), back));
+  stbi_image_free(back);
+  EXPECT_FALSE(gl::WritePng(file, kSize + 1, kSize, pixels));
+  EXPECT_TRUE(Log().Contains("do not make a"));
+}
+
+TEST_F(GlRendererTest, TexturedMaterialShowsItsImage) {
+  // A 2 × 2 image: top row green, bottom row blue.
+  const std::vector<uint8_t> image = {0, 255, 0,   255, 0, 255, 0,   255,
+                                      0, 0,   255, 255, 0, 0,   255, 255};
+  std::filesystem::create_directories(AssetsDir() / "textures");
+  ASSERT_TRUE(gl::WritePng(AssetsDir() / "textures" / "stripes.png", 2, 2, image));
+  MeshRenderer& quad = Place(Primitive::Quad, Color{1, 1, 1, 1}, Vec3(0), Shading::Unlit);
+  quad.GetTransform().SetLocalScale(Vec3(8));
+  quad.SharedMaterial()->texture = "stripes";
+  Frame();
+  const Pixel top = At(kSize / 2, 8), bottom = At(kSize / 2, kSize - 8);
+  EXPECT_TRUE(top.g > 200 && top.b < 60) << top.g << " " << top.b;
+  EXPECT_TRUE(bottom.b > 200 && bottom.g < 60) << bottom.g << " " << bottom.b;
+}
+
+}  // namespace
+}  // namespace sr::test
