@@ -30,6 +30,7 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
   Scene::SetCurrent(&scene);
   scene.AddSystem(input);
   InputSystem::SetCurrent(&input);
+  scene.AddSystem(physics);
   scene.AddSystem(tweens);
   Tweens::SetCurrent(&tweens);
   scene.AddSystem(ui);
@@ -42,6 +43,7 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
 
 Runtime::~Runtime() {
   scene.Clear();
+  scene.RemoveSystem(physics);
   scene.RemoveSystem(ui);
   if (UiEventSystem::Current() == &ui) UiEventSystem::SetCurrent(nullptr);
   scene.RemoveSystem(tweens);

@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiEventSystem.h"
 
@@ -40,6 +41,7 @@ class Runtime {
   /// The run's input: platforms, tests and replays push events into it.
   InputSystem& GetInput() { return input; }
   UiEventSystem& GetUi() { return ui; }
+  PhysicsWorld& Physics() { return physics; }
   const RuntimeOptions& Options() const { return options; }
 
   /// Runs one frame of `realDelta` real seconds.
@@ -57,8 +59,9 @@ class Runtime {
   RuntimeOptions options;
   std::unique_ptr<StoredSettings> settings;
   AssetDatabase assets;
-  InputSystem input;  // outlives the scene, whose behaviours read it until the end
-  Tweens tweens;      // outlives the scene, whose objects its tweens point at
+  InputSystem input;     // outlives the scene, whose behaviours read it until the end
+  Tweens tweens;         // outlives the scene, whose objects its tweens point at
+  PhysicsWorld physics;  // outlives the scene, whose colliders it mirrors
   Scene scene;
   UiEventSystem ui{scene};
 };

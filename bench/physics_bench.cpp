@@ -1,0 +1,368 @@
+// One physics step of the engine's world beside the same scene built directly in Bullet, in the
+// same run, so the cost of mirroring, writing back and contact bookkeeping shows as the ratio.
+// The program counts heap allocations (the global operator new and Bullet's allocator) to check
+// that steady stepping makes none.
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "BenchRun.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+
+void* Counted(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void* BulletAlloc(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+void BulletFree(void* block) {
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Counted(size);
+}
+void* operator new[](std::size_t size) {
+  return Counted(size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+using sr::Vec3;
+constexpr float kStep = 0.02f;
+constexpr int kWarmUpSteps = 60;
+
+// --- The scenes, shared by both sides -------------------------------------------------------
+
+// Dynamic unit boxes resting on a floor, 2 apart, so each touches only the floor.
+Vec3 PileSpot(int i) {
+  return Vec3(static_cast<float>(i % 25) * 2.0f, 0.5f, static_cast<float>(i / 25) * 2.0f);
+}
+
+// Kinematic trigger boxes on a 100 × 100 grid, 2 apart; the first `moving` of them slide back
+// and forth along their row by code, through their neighbours.
+Vec3 GridSpot(int i, int moving, int64_t step) {
+  Vec3 p(static_cast<float>(i % 100) * 2.0f, 0.5f, static_cast<float>(i / 100) * 2.0f);
+  if (i < moving) {
+    // Spread the movers over the rows; each sweeps ±10 units.
+    p = Vec3(20.0f, 0.5f, static_cast<float>(i * 5) * 2.0f);
+    p.x += 10.0f * std::sin(static_cast<float>(step) * 0.05f + static_cast<float>(i));
+  }
+  return p;
+}
+
+// Pairs of overlapping kinematic triggers, 0.5 apart, pairs 5 apart.
+Vec3 PairSpot(int i) {
+  const int pair = i / 2;
+  return Vec3(static_cast<float>(pair % 40) * 5.0f + static_cast<float>(i % 2) * 0.5f, 0.5f,
+              static_cast<float>(pair / 40) * 5.0f);
+}
+
+// A pushable-like listener: counts trigger entries, as pushables react to them.
+class EnterCounter final : public sr::Behaviour {
+ public:
+  static inline int64_t entries = 0;
+  void OnTriggerEnter(sr::Collider&) override { ++entries; }
+};
+
+class StayCounter final : public sr::Behaviour {
+ public:
+  static inline int64_t stays = 0;
+  void OnTriggerStay(sr::Collider&) override { ++stays; }
+};
+
+void Report(benchmark::State& state, int64_t steps, uint64_t allocs, size_t objects, size_t pairs) {
+  // Seconds per object per step, printed with an SI prefix: "90n" is 90 ns.
+  state.counters["per_object"] = benchmark::Counter(
+      static_cast<double>(objects),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_step"] =
+      static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(steps, 1));
+  state.counters["pairs"] = static_cast<double>(pairs);
+}
+
+// --- The engine side ------------------------------------------------------------------------
+
+struct EngineScene {
+  sr::bench::BenchRun run;
+  std::unique_ptr<sr::PhysicsWorld> ownWorld;  // when the app run brings none
+  sr::PhysicsWorld& world;
+  std::vector<sr::Transform*> movers;
+  int64_t step = 0;
+
+  EngineScene() : world(Find(ownWorld)) {}
+  static sr::PhysicsWorld& Find(std::unique_ptr<sr::PhysicsWorld>& own) {
+    if (sr::PhysicsWorld::Current() != nullptr) return *sr::PhysicsWorld::Current();
+    own = std::make_unique<sr::PhysicsWorld>();
+    return *own;
+  }
+
+  sr::SceneObject& Object(Vec3 position) {
+    sr::SceneObject& object = run.GetScene().CreateObject("o");
+    object.GetTransform().SetPosition(position);
+    return object;
+  }
+  void Step() {
+    world.SimulatePhysics(kStep);
+    ++step;
+  }
+};
+
+void BM_EnginePile(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  EngineScene scene;
+  sr::SceneObject& floor = scene.Object(Vec3(25, -0.5f, 25));
+  floor.AddComponent<sr::BoxCollider>()->SetSize(Vec3(200, 1, 200));
+  for (int i = 0; i < count; ++i) {
+    sr::SceneObject& box = scene.Object(PileSpot(i));
+    box.AddComponent<sr::BoxCollider>();
+    box.AddComponent<sr::RigidBody>();
+  }
+  for (int i = 0; i < kWarmUpSteps; ++i)
+    scene.Step();
+  const uint64_t before = allocations.load();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    scene.Step();
+    ++steps;
+  }
+  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+         scene.world.PairCount());
+}
+
+void BM_EngineGrid(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int moving = static_cast<int>(state.range(1));
+  EngineScene scene;
+  for (int i = 0; i < count; ++i) {
+    sr::SceneObject& item = scene.Object(GridSpot(i, moving, 0));
+    item.AddComponent<sr::BoxCollider>()->SetTrigger(true);
+    item.AddComponent<sr::RigidBody>()->SetKinematic(true);
+    item.AddComponent<EnterCounter>();
+    if (i < moving) scene.movers.push_back(&item.GetTransform());
+  }
+  auto move = [&] {
+    for (int i = 0; i < moving; ++i)
+      scene.movers[static_cast<size_t>(i)]->SetPosition(GridSpot(i, moving, scene.step));
+  };
+  for (int i = 0; i < kWarmUpSteps; ++i) {
+    move();
+    scene.Step();
+  }
+  const uint64_t before = allocations.load();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    move();
+    scene.Step();
+    ++steps;
+  }
+  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+         scene.world.PairCount());
+  state.counters["entries"] = static_cast<double>(EnterCounter::entries);
+}
+
+void BM_EngineTriggerPairs(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0)) * 2;
+  EngineScene scene;
+  for (int i = 0; i < count; ++i) {
+    sr::SceneObject& item = scene.Object(PairSpot(i));
+    item.AddComponent<sr::BoxCollider>()->SetTrigger(true);
+    item.AddComponent<sr::RigidBody>()->SetKinematic(true);
+    item.AddComponent<StayCounter>();
+  }
+  for (int i = 0; i < kWarmUpSteps; ++i)
+    scene.Step();
+  const uint64_t before = allocations.load();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    scene.Step();
+    ++steps;
+  }
+  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+         scene.world.PairCount());
+  if (scene.world.PairCount() != static_cast<size_t>(state.range(0)))
+    state.SkipWithError("the trigger pairs do not all touch");
+}
+
+// --- The same scenes in bare Bullet ---------------------------------------------------------
+
+// Configured as the engine configures Bullet: per-body gravity, no sleeping, explicit AABB
+// updates, triggers as ghosts in their own broadphase group.
+struct BareScene {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  btBoxShape unit{btVector3(0.5f, 0.5f, 0.5f)};
+  btBoxShape floorShape{btVector3(100, 0.5f, 100)};
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  int64_t step = 0;
+
+  BareScene() {
+    world.setGravity(btVector3(0, 0, 0));
+    world.setForceUpdateAllAabbs(false);
+  }
+  ~BareScene() {
+    for (auto& object : objects)
+      world.removeCollisionObject(object.get());
+  }
+  void AddStatic(btCollisionShape& shape, Vec3 p) {
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(&shape);
+    object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    world.addCollisionObject(object.get(), 2, 1 | 64);
+    objects.push_back(std::move(object));
+  }
+  void AddDynamic(Vec3 p) {
+    btVector3 inertia;
+    unit.calculateLocalInertia(1.0f, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &unit, inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    world.addRigidBody(body.get(), 1, -1);
+    body->setGravity(btVector3(0, -9.81f, 0));
+    body->setActivationState(DISABLE_DEACTIVATION);
+    objects.push_back(std::move(body));
+  }
+  btCollisionObject* AddTrigger(Vec3 p) {
+    auto ghost = std::make_unique<btGhostObject>();
+    ghost->setCollisionShape(&unit);
+    ghost->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+    ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    ghost->setActivationState(DISABLE_DEACTIVATION);
+    world.addCollisionObject(ghost.get(), 64, -1);
+    objects.push_back(std::move(ghost));
+    return objects.back().get();
+  }
+  void Step() {
+    world.stepSimulation(kStep, 0);
+    ++step;
+  }
+  size_t TouchingManifolds() {
+    size_t touching = 0;
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+      touching += dispatcher.getManifoldByIndexInternal(m)->getNumContacts() > 0 ? 1 : 0;
+    return touching;
+  }
+};
+
+void BM_BulletPile(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  BareScene scene;
+  scene.AddStatic(scene.floorShape, Vec3(25, -0.5f, 25));
+  for (int i = 0; i < count; ++i)
+    scene.AddDynamic(PileSpot(i));
+  for (int i = 0; i < kWarmUpSteps; ++i)
+    scene.Step();
+  const uint64_t before = allocations.load();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    scene.Step();
+    ++steps;
+  }
+  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+         scene.TouchingManifolds());
+}
+
+void BM_BulletGrid(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int moving = static_cast<int>(state.range(1));
+  BareScene scene;
+  std::vector<btCollisionObject*> movers;
+  for (int i = 0; i < count; ++i) {
+    btCollisionObject* ghost = scene.AddTrigger(GridSpot(i, moving, 0));
+    if (i < moving) movers.push_back(ghost);
+  }
+  auto move = [&] {
+    for (int i = 0; i < moving; ++i) {
+      const Vec3 p = GridSpot(i, moving, scene.step);
+      movers[static_cast<size_t>(i)]->setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+      scene.world.updateSingleAabb(movers[static_cast<size_t>(i)]);
+    }
+  };
+  for (int i = 0; i < kWarmUpSteps; ++i) {
+    move();
+    scene.Step();
+  }
+  const uint64_t before = allocations.load();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    move();
+    scene.Step();
+    ++steps;
+  }
+  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+         scene.TouchingManifolds());
+}
+
+void BM_BulletTriggerPairs(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0)) * 2;
+  BareScene scene;
+  for (int i = 0; i < count; ++i)
+    scene.AddTrigger(PairSpot(i));
+  for (int i = 0; i < kWarmUpSteps; ++i)
+    scene.Step();
+  const uint64_t before = allocations.load();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    scene.Step();
+    ++steps;
+  }
+  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+         scene.TouchingManifolds());
+}
+
+struct CountBulletAllocations {
+  CountBulletAllocations() { btAlignedAllocSetCustom(BulletAlloc, BulletFree); }
+} countBulletAllocations;
+
+}  // namespace
+
+BENCHMARK(BM_EnginePile)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletPile)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineGrid)->Args({10000, 20})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletGrid)->Args({10000, 20})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineTriggerPairs)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletTriggerPairs)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

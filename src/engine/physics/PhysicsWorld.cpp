@@ -1,0 +1,794 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRegistry.h"
+#include "engine/physics/RigidBody.h"
+
+namespace sr {
+namespace {
+
+// Broadphase groups. Static and kinematic solids never meet each other (nothing would report);
+// triggers are ghosts in their own group that meet everything, or kinematic triggers would never
+// see static or kinematic colliders.
+constexpr int kGroupDynamic = 1;
+constexpr int kGroupStatic = 2;
+constexpr int kGroupKinematic = 4;
+constexpr int kGroupTrigger = 64;
+constexpr int kMaskAll = -1;
+constexpr int kMaskStill = kGroupDynamic | kGroupTrigger;
+constexpr int kUserCollider = 1;  // userIndex2 of a collision object that is one collider
+constexpr int kUserBody = 2;      // ... that is a rigid body's compound
+
+btVector3 ToBt(Vec3 v) {
+  return btVector3(v.x, v.y, v.z);
+}
+Vec3 FromBt(const btVector3& v) {
+  return Vec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(Quat q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quat FromBt(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform PoseOf(const Transform& t) {
+  return btTransform(ToBt(t.Rotation()), ToBt(t.Position()));
+}
+btVector3 AxisFactors(int constraints, int firstFlag) {
+  return btVector3((constraints & firstFlag) ? 0.0f : 1.0f,
+                   (constraints & (firstFlag << 1)) ? 0.0f : 1.0f,
+                   (constraints & (firstFlag << 2)) ? 0.0f : 1.0f);
+}
+
+// Whether a component belongs in the simulation. An object that is only pending destruction stays
+// until the end of the frame (checking it here would cost every step a cache miss per object);
+// its events are held back at delivery instead.
+bool IsLive(const Component& component) {
+  return !component.IsDestroyPending() && component.GetObject().ActiveInHierarchy();
+}
+
+// What a Bullet shape is made from, after scaling; equal keys share one shape, which keeps a
+// level of identical pushables to a handful of shapes in cache.
+struct ShapeKey {
+  ColliderShape kind = ColliderShape::Box;
+  int axis = 1;
+  Vec3 dims{0.0f};  // box: half extents; sphere: radius, 0, 0; capsule: radius, straight part, 0
+  friend bool operator<(const ShapeKey& a, const ShapeKey& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.axis != b.axis) return a.axis < b.axis;
+    if (a.dims.x != b.dims.x) return a.dims.x < b.dims.x;
+    if (a.dims.y != b.dims.y) return a.dims.y < b.dims.y;
+    return a.dims.z < b.dims.z;
+  }
+};
+
+ShapeKey KeyOf(const Collider& collider, Vec3 scale) {
+  const Vec3 s = glm::abs(scale);
+  ShapeKey key;
+  key.kind = collider.Shape();
+  switch (collider.Shape()) {
+    case ColliderShape::Box:
+      key.dims = static_cast<const BoxCollider&>(collider).Size() * s * 0.5f;
+      break;
+    case ColliderShape::Sphere:
+      key.dims.x =
+          static_cast<const SphereCollider&>(collider).Radius() * glm::max(glm::max(s.x, s.y), s.z);
+      break;
+    case ColliderShape::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      key.axis = capsule.Direction();
+      const float across = std::max(s[(key.axis + 1) % 3], s[(key.axis + 2) % 3]);
+      key.dims.x = capsule.Radius() * across;
+      key.dims.y = std::max(0.0f, capsule.Height() * s[key.axis] - 2.0f * key.dims.x);
+      break;
+    }
+  }
+  return key;
+}
+
+std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
+  switch (key.kind) {
+    case ColliderShape::Box: {
+      auto box = std::make_unique<btBoxShape>(ToBt(key.dims));
+      // Bullet's default 0.04 margin would round off small boxes.
+      const float smallest = glm::min(glm::min(key.dims.x, key.dims.y), key.dims.z);
+      box->setMargin(std::min(0.04f, std::max(0.001f, smallest * 0.5f)));
+      return box;
+    }
+    case ColliderShape::Sphere:
+      return std::make_unique<btSphereShape>(key.dims.x);
+    case ColliderShape::Capsule:
+      if (key.axis == 0) return std::make_unique<btCapsuleShapeX>(key.dims.x, key.dims.y);
+      if (key.axis == 2) return std::make_unique<btCapsuleShapeZ>(key.dims.x, key.dims.y);
+      return std::make_unique<btCapsuleShape>(key.dims.x, key.dims.y);
+  }
+  return nullptr;
+}
+
+struct SharedShape {
+  std::unique_ptr<btCollisionShape> shape;
+  int users = 0;
+};
+
+}  // namespace
+
+// One collider in the simulation: either its own collision object (statics, triggers) or a child
+// of its rigid body's compound shape (solids that move with a body).
+struct ColliderSlot {
+  Collider* collider = nullptr;       // null: free
+  btCollisionShape* shape = nullptr;  // shared, see ShapeKey
+  ShapeKey key;
+  std::unique_ptr<btCollisionObject> object;
+  int32_t body = -1;   // body slot it moves with, -1: static
+  int32_t child = -1;  // index in the body's compound, -1: own object
+  Transform* parentSeen = nullptr;
+  uint64_t epochSeen = 0;
+  Vec3 scaleSeen{1.0f};
+};
+
+struct BodySlot {
+  RigidBody* rb = nullptr;  // null: free
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<int32_t> children;  // collider slot of each compound child
+  std::vector<int32_t> triggers;  // collider slots of its triggers (own objects that follow it)
+  bool inWorld = false;
+  int group = 0, mask = 0;  // broadphase filter it was added with
+  bool shapeChanged = true;
+  bool queued = false;   // in dirtyBodies
+  bool dynamic = false;  // simulated, not kinematic
+  bool moved = false;    // placed anew this step: its colliders follow
+};
+
+// One touching pair, ordered by the colliders' creation sequences.
+struct ContactPair {
+  uint64_t a = 0, b = 0;
+  bool trigger = false;
+  Handle colliderA, colliderB;
+  friend bool operator<(const ContactPair& x, const ContactPair& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return x.trigger < y.trigger;
+  }
+  bool SameKey(const ContactPair& o) const { return a == o.a && b == o.b && trigger == o.trigger; }
+};
+
+struct PhysicsWorldImpl {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+  bool gravityChanged = false;
+  std::vector<ColliderSlot> colliders;
+  std::vector<BodySlot> bodies;
+  std::vector<int32_t> freeColliders, freeBodies;
+  std::map<ShapeKey, SharedShape> shapes;
+  std::vector<int32_t> dirtyBodies;  // bodies whose shape, mass or filter must be redone
+  std::vector<Transform*> toClear;
+  std::vector<ContactPair> previous, current;
+  uint64_t epochSeen = 0;
+  size_t liveColliders = 0;
+
+  PhysicsWorldImpl() {
+    world.setGravity(btVector3(0, 0, 0));
+    // Everything we move is updated explicitly; resting statics keep their boxes.
+    world.setForceUpdateAllAabbs(false);
+    toClear.reserve(256);
+    dirtyBodies.reserve(256);
+    previous.reserve(256);
+    current.reserve(256);
+  }
+
+  btCollisionShape* AcquireShape(const ShapeKey& key) {
+    SharedShape& shared = shapes[key];
+    if (!shared.shape) shared.shape = BuildShape(key);
+    ++shared.users;
+    return shared.shape.get();
+  }
+
+  void ReleaseShape(const ShapeKey& key) {
+    auto it = shapes.find(key);
+    if (it != shapes.end() && --it->second.users <= 0) shapes.erase(it);
+  }
+
+  void MarkBody(int32_t index) {
+    BodySlot& slot = bodies[static_cast<size_t>(index)];
+    slot.shapeChanged = true;
+    if (slot.queued) return;
+    slot.queued = true;
+    dirtyBodies.push_back(index);
+  }
+
+  // --- Bodies ---------------------------------------------------------------------------------
+
+  int32_t NewBody(RigidBody& rb) {
+    int32_t index;
+    if (!freeBodies.empty()) {
+      index = freeBodies.back();
+      freeBodies.pop_back();
+    } else {
+      index = static_cast<int32_t>(bodies.size());
+      bodies.emplace_back();
+    }
+    BodySlot& slot = bodies[static_cast<size_t>(index)];
+    slot.rb = &rb;
+    slot.compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, slot.compound.get());
+    slot.body = std::make_unique<btRigidBody>(info);
+    slot.body->setUserIndex(index);
+    slot.body->setUserIndex2(kUserBody);
+    slot.body->setFlags(slot.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    slot.body->setActivationState(DISABLE_DEACTIVATION);
+    slot.body->setWorldTransform(PoseOf(rb.GetTransform()));
+    MarkBody(index);
+    slot.moved = true;
+    rb.proxy = index;
+    rb.settingsChanged = true;
+    ++PhysicsRegistry::bodyEpoch;
+    return index;
+  }
+
+  void FreeBody(RigidBody& rb) {
+    const auto index = static_cast<size_t>(rb.proxy);
+    BodySlot& slot = bodies[index];
+    // Its colliders become static or join another body at the next step.
+    while (!slot.children.empty())
+      FreeCollider(*colliders[static_cast<size_t>(slot.children.back())].collider);
+    while (!slot.triggers.empty())
+      FreeCollider(*colliders[static_cast<size_t>(slot.triggers.back())].collider);
+    if (slot.inWorld) world.removeRigidBody(slot.body.get());
+    slot = BodySlot{};
+    freeBodies.push_back(static_cast<int32_t>(index));
+    rb.proxy = -1;
+    ++PhysicsRegistry::bodyEpoch;
+  }
+
+  void ApplyGravity(BodySlot& slot) {
+    const bool pulled = slot.rb->useGravity && !slot.rb->isKinematic;
+    slot.body->setGravity(pulled ? ToBt(gravity) : btVector3(0, 0, 0));
+  }
+
+  void ApplySettings(BodySlot& slot) {
+    RigidBody& rb = *slot.rb;
+    btRigidBody& body = *slot.body;
+    if (rb.isKinematic) {
+      body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else {
+      body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    }
+    body.setLinearFactor(AxisFactors(rb.constraints, kFreezePositionX));
+    body.setAngularFactor(AxisFactors(rb.constraints, kFreezeRotationX));
+    slot.dynamic = !rb.isKinematic;
+    MarkBody(rb.proxy);  // mass properties and the broadphase filter follow
+    rb.settingsChanged = false;
+  }
+
+  // One collider on the body's own object, at its origin, is the body's shape itself: Bullet
+  // drops a compound's child contacts at exact touching, which would make resting contacts flicker.
+  btCollisionShape* ShapeFor(const BodySlot& slot) const {
+    if (slot.children.size() != 1) return slot.compound.get();
+    const Collider& only = *colliders[static_cast<size_t>(slot.children[0])].collider;
+    if (&only.GetTransform() != &slot.rb->GetTransform() || only.Center() != Vec3(0.0f))
+      return slot.compound.get();
+    return slot.compound->getChildShape(0);
+  }
+
+  void UpdateMass(BodySlot& slot) {
+    RigidBody& rb = *slot.rb;
+    btRigidBody& body = *slot.body;
+    slot.compound->recalculateLocalAabb();
+    if (rb.isKinematic) {
+      body.setMassProps(0.0f, btVector3(0, 0, 0));
+    } else {
+      const float mass = std::max(rb.mass, 1e-4f);
+      btVector3 inertia(0, 0, 0);
+      if (!slot.children.empty()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+      body.setMassProps(mass, inertia);
+    }
+    body.updateInertiaTensor();
+  }
+
+  void FinishBody(BodySlot& slot) {
+    RigidBody& rb = *slot.rb;
+    btRigidBody& body = *slot.body;
+    const bool solid = !slot.children.empty();
+    // A kinematic body with nothing solid has nothing to simulate; a dynamic one still moves.
+    const bool wanted = !rb.isKinematic || solid;
+    const int group = rb.isKinematic ? kGroupKinematic : kGroupDynamic;
+    const int mask = !solid ? 0 : rb.isKinematic ? kMaskStill : kMaskAll;
+    btCollisionShape* shape = ShapeFor(slot);
+    const bool regroup =
+        group != slot.group || mask != slot.mask || shape != body.getCollisionShape();
+    if (slot.inWorld && (!wanted || regroup)) {
+      world.removeRigidBody(&body);
+      slot.inWorld = false;
+    }
+    if (shape != body.getCollisionShape()) body.setCollisionShape(shape);
+    if (slot.shapeChanged) {
+      UpdateMass(slot);
+      ApplyGravity(slot);  // Bullet keeps gravity as a force, so it follows the mass
+      slot.shapeChanged = false;
+    }
+    if (wanted && !slot.inWorld) {
+      const btTransform pose = PoseOf(rb.GetTransform());
+      body.setWorldTransform(pose);
+      body.setInterpolationWorldTransform(pose);
+      world.addRigidBody(&body, group, mask);
+      body.setActivationState(DISABLE_DEACTIVATION);
+      slot.inWorld = true;
+      slot.group = group;
+      slot.mask = mask;
+      ApplyGravity(slot);
+    }
+  }
+
+  void SyncBody(RigidBody& rb) {
+    // A kinematic body with nothing solid is not in Bullet: there is nothing to mirror, and while
+    // its object is inactive its colliders (on it or below it) are out anyway. Skipping it here
+    // saves a visit to every resting pushable's object each step.
+    if (rb.proxy >= 0 && !rb.settingsChanged) {
+      const BodySlot& slot = bodies[static_cast<size_t>(rb.proxy)];
+      if (!slot.dynamic && !slot.inWorld) return;
+    }
+    if (!IsLive(rb)) {
+      if (rb.proxy >= 0) FreeBody(rb);
+      return;
+    }
+    if (rb.proxy < 0) NewBody(rb);
+    BodySlot& slot = bodies[static_cast<size_t>(rb.proxy)];
+    if (rb.settingsChanged) ApplySettings(slot);
+    const Vec3 acceleration = rb.pendingAcceleration;  // lasts one step, kinematic or not
+    rb.pendingAcceleration = Vec3(0.0f);
+    slot.moved = false;
+    // A kinematic body outside Bullet (nothing solid on it) has no pose to keep; its colliders
+    // see their own transforms change.
+    if (!slot.dynamic && !slot.inWorld) return;
+    Transform& t = rb.GetTransform();
+    slot.moved = t.hasChanged;
+    if (t.hasChanged) {
+      const btTransform pose = PoseOf(t);
+      slot.body->setWorldTransform(pose);
+      slot.body->setInterpolationWorldTransform(pose);
+      if (slot.inWorld) world.updateSingleAabb(slot.body.get());
+      toClear.push_back(&t);
+    }
+    if (!rb.isKinematic) {
+      btRigidBody& body = *slot.body;
+      body.setLinearVelocity(ToBt(rb.velocity) * body.getLinearFactor());
+      body.setAngularVelocity(ToBt(rb.angularVelocity) * body.getAngularFactor());
+      // Force = mass × acceleration; Bullet scales it by the locked axes.
+      body.applyCentralForce(ToBt(acceleration) * std::max(rb.mass, 1e-4f));
+      slot.moved = true;
+    }
+  }
+
+  // --- Colliders ------------------------------------------------------------------------------
+
+  int32_t BodySlotFor(const Collider& collider) const {
+    const RigidBody* rb = collider.AttachedRigidBody();
+    return rb != nullptr ? rb->proxy : -1;
+  }
+
+  btTransform ChildPose(const Collider& collider, const BodySlot& slot) const {
+    const Transform& t = collider.GetTransform();
+    const Vec3 centre = collider.Center() * t.LossyScale();
+    if (&t == &slot.rb->GetTransform())
+      return btTransform(btQuaternion::getIdentity(), ToBt(centre));
+    const btTransform placed = PoseOf(t) * btTransform(btQuaternion::getIdentity(), ToBt(centre));
+    return PoseOf(slot.rb->GetTransform()).inverse() * placed;
+  }
+
+  btTransform OwnPose(const Collider& collider) const {
+    const Transform& t = collider.GetTransform();
+    const Vec3 centre = collider.Center() * t.LossyScale();
+    return PoseOf(t) * btTransform(btQuaternion::getIdentity(), ToBt(centre));
+  }
+
+  void NewCollider(Collider& collider) {
+    int32_t index;
+    if (!freeColliders.empty()) {
+      index = freeColliders.back();
+      freeColliders.pop_back();
+    } else {
+      index = static_cast<int32_t>(colliders.size());
+      colliders.emplace_back();
+    }
+    ColliderSlot& slot = colliders[static_cast<size_t>(index)];
+    Transform& t = collider.GetTransform();
+    slot.collider = &collider;
+    slot.scaleSeen = t.LossyScale();
+    slot.key = KeyOf(collider, slot.scaleSeen);
+    slot.shape = AcquireShape(slot.key);
+    slot.parentSeen = t.Parent();
+    slot.epochSeen = PhysicsRegistry::bodyEpoch;
+    slot.body = BodySlotFor(collider);
+    collider.proxy = index;
+    collider.shapeChanged = false;
+    ++liveColliders;
+    if (slot.body >= 0 && !collider.IsTrigger()) {
+      BodySlot& body = bodies[static_cast<size_t>(slot.body)];
+      slot.child = body.compound->getNumChildShapes();
+      body.compound->addChildShape(ChildPose(collider, body), slot.shape);
+      body.children.push_back(index);
+      MarkBody(slot.body);
+      return;
+    }
+    slot.child = -1;
+    if (slot.body >= 0) bodies[static_cast<size_t>(slot.body)].triggers.push_back(index);
+    auto* object = collider.IsTrigger() ? static_cast<btCollisionObject*>(new btGhostObject())
+                                        : new btCollisionObject();
+    slot.object.reset(object);
+    object->setCollisionShape(slot.shape);
+    object->setWorldTransform(OwnPose(collider));
+    object->setUserIndex(index);
+    object->setUserIndex2(kUserCollider);
+    if (collider.IsTrigger()) {
+      object->setCollisionFlags(object->getCollisionFlags() |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      object->setActivationState(DISABLE_DEACTIVATION);
+      world.addCollisionObject(object, kGroupTrigger, kMaskAll);
+    } else {
+      object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+      world.addCollisionObject(object, kGroupStatic, kMaskStill);
+    }
+  }
+
+  void FreeCollider(Collider& collider) {
+    const auto index = static_cast<size_t>(collider.proxy);
+    ColliderSlot& slot = colliders[index];
+    if (slot.child >= 0) {
+      BodySlot& body = bodies[static_cast<size_t>(slot.body)];
+      if (body.body->getCollisionShape() == slot.shape) {
+        // The shape is going away: the body must not point at it, even for a moment.
+        if (body.inWorld) world.removeRigidBody(body.body.get());
+        body.inWorld = false;
+        body.body->setCollisionShape(body.compound.get());
+      }
+      // Bullet moves the last child into the hole; mirror that.
+      body.compound->removeChildShapeByIndex(slot.child);
+      const int32_t moved = body.children.back();
+      body.children[static_cast<size_t>(slot.child)] = moved;
+      body.children.pop_back();
+      if (moved != static_cast<int32_t>(index))
+        colliders[static_cast<size_t>(moved)].child = slot.child;
+      MarkBody(slot.body);
+    } else if (slot.object) {
+      world.removeCollisionObject(slot.object.get());
+      if (slot.body >= 0) {
+        std::vector<int32_t>& triggers = bodies[static_cast<size_t>(slot.body)].triggers;
+        triggers.erase(std::find(triggers.begin(), triggers.end(), static_cast<int32_t>(index)));
+      }
+    }
+    ReleaseShape(slot.key);
+    slot = ColliderSlot{};
+    freeColliders.push_back(static_cast<int32_t>(index));
+    collider.proxy = -1;
+    --liveColliders;
+  }
+
+  bool NeedsRebuild(Collider& collider, ColliderSlot& slot) {
+    if (collider.shapeChanged) return true;
+    const Transform& t = collider.GetTransform();
+    if (t.hasChanged && t.LossyScale() != slot.scaleSeen) return true;
+    // Moving under another parent marks the transform changed, so the parent is checked then.
+    if ((t.hasChanged && t.Parent() != slot.parentSeen) ||
+        slot.epochSeen != PhysicsRegistry::bodyEpoch) {
+      slot.parentSeen = t.Parent();
+      slot.epochSeen = PhysicsRegistry::bodyEpoch;
+      return BodySlotFor(collider) != slot.body;
+    }
+    return false;
+  }
+
+  void SyncCollider(Collider& collider) {
+    if (!collider.IsEnabled() || !IsLive(collider)) {
+      if (collider.proxy >= 0) FreeCollider(collider);
+      return;
+    }
+    Transform& t = collider.GetTransform();
+    if (collider.proxy >= 0 &&
+        NeedsRebuild(collider, colliders[static_cast<size_t>(collider.proxy)]))
+      FreeCollider(collider);
+    if (collider.proxy < 0) {
+      NewCollider(collider);
+      if (t.hasChanged) toClear.push_back(&t);
+      return;
+    }
+    ColliderSlot& slot = colliders[static_cast<size_t>(collider.proxy)];
+    const bool bodyMoved = slot.body >= 0 && bodies[static_cast<size_t>(slot.body)].moved;
+    if (!t.hasChanged && !bodyMoved) return;
+    if (slot.child >= 0) {
+      BodySlot& body = bodies[static_cast<size_t>(slot.body)];
+      if (t.hasChanged && &t != &body.rb->GetTransform()) {
+        body.compound->updateChildTransform(slot.child, ChildPose(collider, body));
+      }
+    } else {
+      slot.object->setWorldTransform(OwnPose(collider));
+      world.updateSingleAabb(slot.object.get());
+    }
+    if (t.hasChanged) toClear.push_back(&t);
+  }
+
+  // The walks chase one pointer per component into blocks spread over the heap; asking for them
+  // a few iterations ahead hides part of that latency. Only a hint: it changes no result.
+  template <class T>
+  static void Prefetch(const std::vector<T*>& list, size_t i) {
+    constexpr size_t kAhead = 16;
+    if (i + kAhead < list.size()) __builtin_prefetch(list[i + kAhead]);
+  }
+
+  // --- The step -------------------------------------------------------------------------------
+
+  void Mirror() {
+    // Index loops: nothing here adds to or removes from the registry.
+    const std::vector<RigidBody*>& rbs = PhysicsRegistry::bodies;
+    for (size_t i = 0; i < rbs.size(); ++i) {
+      Prefetch(rbs, i);
+      SyncBody(*rbs[i]);
+    }
+    const std::vector<Collider*>& cs = PhysicsRegistry::colliders;
+    for (size_t i = 0; i < cs.size(); ++i) {
+      Prefetch(cs, i);
+      SyncCollider(*cs[i]);
+    }
+    if (gravityChanged) {
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i].rb != nullptr) MarkBody(static_cast<int32_t>(i));
+      }
+      gravityChanged = false;
+    }
+    for (int32_t index : dirtyBodies) {
+      BodySlot& slot = bodies[static_cast<size_t>(index)];
+      slot.queued = false;
+      if (slot.rb != nullptr) FinishBody(slot);
+    }
+    dirtyBodies.clear();
+    for (Transform* t : toClear)
+      t->hasChanged = false;
+    toClear.clear();
+  }
+
+  void WriteBack() {
+    for (BodySlot& slot : bodies) {
+      if (!slot.dynamic || slot.rb == nullptr || !slot.inWorld) continue;
+      const btTransform& pose = slot.body->getWorldTransform();
+      Transform& t = slot.rb->GetTransform();
+      t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+      // Moved by the simulation, not by code; its colliders follow through `moved`.
+      t.hasChanged = false;
+      slot.rb->velocity = FromBt(slot.body->getLinearVelocity());
+      slot.rb->angularVelocity = FromBt(slot.body->getAngularVelocity());
+    }
+  }
+
+  int32_t ColliderOf(const btCollisionObject* object, int childIndex) const {
+    if (object->getUserIndex2() == kUserCollider) return object->getUserIndex();
+    const BodySlot& body = bodies[static_cast<size_t>(object->getUserIndex())];
+    if (body.children.empty()) return -1;
+    if (object->getCollisionShape() != body.compound.get()) return body.children[0];
+    const size_t child = childIndex >= 0 && static_cast<size_t>(childIndex) < body.children.size()
+                             ? static_cast<size_t>(childIndex)
+                             : 0;
+    return body.children[child];
+  }
+
+  void AddPair(int32_t first, int32_t second) {
+    if (first < 0 || second < 0) return;
+    const ColliderSlot& x = colliders[static_cast<size_t>(first)];
+    const ColliderSlot& y = colliders[static_cast<size_t>(second)];
+    if (x.body < 0 && y.body < 0) return;
+    if (x.body == y.body) return;
+    ContactPair pair;
+    pair.trigger = x.collider->IsTrigger() || y.collider->IsTrigger();
+    if (!pair.trigger) {
+      const bool dynamic = (x.body >= 0 && !bodies[static_cast<size_t>(x.body)].rb->isKinematic) ||
+                           (y.body >= 0 && !bodies[static_cast<size_t>(y.body)].rb->isKinematic);
+      if (!dynamic) return;
+    }
+    const bool xFirst = x.collider->Sequence() < y.collider->Sequence();
+    const Collider& low = xFirst ? *x.collider : *y.collider;
+    const Collider& high = xFirst ? *y.collider : *x.collider;
+    pair.a = low.Sequence();
+    pair.b = high.Sequence();
+    pair.colliderA = low.GetHandle();
+    pair.colliderB = high.GetHandle();
+    current.push_back(pair);
+  }
+
+  void CollectPairs() {
+    current.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+      const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+      const btCollisionObject* o0 = manifold->getBody0();
+      const btCollisionObject* o1 = manifold->getBody1();
+      // A single collider on each side needs only one touching point.
+      const bool single = (o0->getUserIndex2() == kUserCollider ||
+                           bodies[static_cast<size_t>(o0->getUserIndex())].children.size() == 1) &&
+                          (o1->getUserIndex2() == kUserCollider ||
+                           bodies[static_cast<size_t>(o1->getUserIndex())].children.size() == 1);
+      for (int p = 0; p < manifold->getNumContacts(); ++p) {
+        const btManifoldPoint& point = manifold->getContactPoint(p);
+        if (point.getDistance() >= PhysicsWorld::kContactSlop) continue;
+        AddPair(ColliderOf(o0, point.m_index0), ColliderOf(o1, point.m_index1));
+        if (single) break;
+      }
+    }
+    std::sort(current.begin(), current.end());
+    current.erase(
+        std::unique(current.begin(), current.end(),
+                    [](const ContactPair& x, const ContactPair& y) { return x.SameKey(y); }),
+        current.end());
+  }
+
+  void Step(float step) {
+    Mirror();
+    world.stepSimulation(step, 0);
+    WriteBack();
+    CollectPairs();
+    DispatchEvents();
+  }
+
+  // --- Events ---------------------------------------------------------------------------------
+
+  enum class Phase { Enter, Stay, Exit };
+
+  static bool StillTakesPart(const Collider* collider) {
+    return collider != nullptr && collider->proxy >= 0 && collider->IsEnabled() &&
+           !collider->IsDestroyPending() && collider->GetObject().ActiveInHierarchy() &&
+           !collider->GetObject().IsDestroyPending();
+  }
+
+  static void CallHooks(SceneObject& object, Collider& other, bool trigger, Phase phase) {
+    uint32_t bit;
+    if (trigger) {
+      bit = phase == Phase::Enter  ? kHookTriggerEnter
+            : phase == Phase::Stay ? kHookTriggerStay
+                                   : kHookTriggerExit;
+    } else {
+      bit = phase == Phase::Enter ? kHookCollisionBegin : kHookCollisionEnd;
+    }
+    const Ref<SceneObject> self(object);
+    const Ref<Collider> otherRef(other);
+    // By index: a hook may add components to this object.
+    for (size_t i = 0; i < object.Components().size(); ++i) {
+      Component* component = object.Components()[i].get();
+      if (!component->IsBehaviour()) continue;
+      auto* behaviour = static_cast<Behaviour*>(component);
+      if (!(behaviour->Hooks() & bit) || !behaviour->IsActiveAndEnabled()) continue;
+      Collider& o = *otherRef.Get();
+      if (trigger) {
+        if (phase == Phase::Enter)
+          behaviour->OnTriggerEnter(o);
+        else if (phase == Phase::Stay)
+          behaviour->OnTriggerStay(o);
+        else
+          behaviour->OnTriggerExit(o);
+      } else if (phase == Phase::Enter) {
+        behaviour->OnCollisionBegin(o);
+      } else {
+        behaviour->OnCollisionEnd(o);
+      }
+      if (self == nullptr || otherRef == nullptr) return;
+    }
+  }
+
+  // Sends one side's events: the collider's object, then its body's object if that is above it.
+  void DeliverSide(Handle selfHandle, Handle otherHandle, bool trigger, Phase phase) {
+    auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
+    auto* other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
+    if (phase != Phase::Exit && (!StillTakesPart(self) || !StillTakesPart(other))) return;
+    if (self == nullptr || other == nullptr) return;
+    const int32_t bodySlot =
+        self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].body : -1;
+    const Ref<SceneObject> bodyObject(
+        bodySlot >= 0 ? &bodies[static_cast<size_t>(bodySlot)].rb->GetObject() : nullptr);
+    CallHooks(self->GetObject(), *other, trigger, phase);
+    SceneObject* above = bodyObject.Get();
+    self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
+    other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
+    if (above == nullptr || self == nullptr || other == nullptr || above == &self->GetObject())
+      return;
+    if (phase != Phase::Exit && (!StillTakesPart(self) || !StillTakesPart(other))) return;
+    CallHooks(*above, *other, trigger, phase);
+  }
+
+  void Deliver(const ContactPair& pair, Phase phase) {
+    if (!pair.trigger && phase == Phase::Stay) return;
+    DeliverSide(pair.colliderA, pair.colliderB, pair.trigger, phase);
+    DeliverSide(pair.colliderB, pair.colliderA, pair.trigger, phase);
+  }
+
+  // An old pair whose collider left the world (disabled, deactivated, destroyed) ends silently.
+  static bool BothStillIn(const ContactPair& pair) {
+    return StillTakesPart(static_cast<Collider*>(ObjectTable::Resolve(pair.colliderA))) &&
+           StillTakesPart(static_cast<Collider*>(ObjectTable::Resolve(pair.colliderB)));
+  }
+
+  void DispatchEvents() {
+    size_t i = 0, j = 0;
+    while (i < previous.size() || j < current.size()) {
+      if (j == current.size() || (i < previous.size() && previous[i] < current[j])) {
+        if (BothStillIn(previous[i])) Deliver(previous[i], Phase::Exit);
+        ++i;
+      } else if (i == previous.size() || current[j] < previous[i]) {
+        Deliver(current[j++], Phase::Enter);
+      } else {
+        Deliver(current[j++], Phase::Stay);
+        ++i;
+      }
+    }
+    previous.swap(current);
+  }
+};
+
+void ReleaseColliderSlot(PhysicsWorldImpl& world, Collider& collider) {
+  world.FreeCollider(collider);
+}
+
+void ReleaseBodySlot(PhysicsWorldImpl& world, RigidBody& body) {
+  world.FreeBody(body);
+}
+
+PhysicsWorld::PhysicsWorld() : impl(std::make_unique<PhysicsWorldImpl>()) {
+  if (PhysicsRegistry::world != nullptr) {
+    Log::Error("a second physics world was made; the first one stops receiving components");
+    for (Collider* c : PhysicsRegistry::colliders) {
+      if (c->proxy >= 0) PhysicsRegistry::world->FreeCollider(*c);
+    }
+    for (RigidBody* b : PhysicsRegistry::bodies) {
+      if (b->proxy >= 0) PhysicsRegistry::world->FreeBody(*b);
+    }
+  }
+  PhysicsRegistry::world = impl.get();
+  current = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  if (PhysicsRegistry::world != impl.get()) return;
+  for (Collider* c : PhysicsRegistry::colliders) {
+    if (c->proxy >= 0) impl->FreeCollider(*c);
+  }
+  for (RigidBody* b : PhysicsRegistry::bodies) {
+    if (b->proxy >= 0) impl->FreeBody(*b);
+  }
+  PhysicsRegistry::world = nullptr;
+  if (current == this) current = nullptr;
+}
+
+Vec3 PhysicsWorld::Gravity() const {
+  return impl->gravity;
+}
+
+void PhysicsWorld::SetGravity(Vec3 gravity) {
+  impl->gravity = gravity;
+  impl->gravityChanged = true;
+}
+
+void PhysicsWorld::SimulatePhysics(float step) {
+  impl->Step(step);
+}
+
+size_t PhysicsWorld::ColliderCount() const {
+  return impl->liveColliders;
+}
+
+size_t PhysicsWorld::PairCount() const {
+  return impl->previous.size();
+}
+
+}  // namespace sr
