@@ -39,6 +39,14 @@ void Canvas::OnCreate() {
   UpdateLayout();
 }
 
+void Canvas::OnEnable() {
+  enabled->push_back(this);
+}
+
+void Canvas::OnDisable() {
+  std::erase(*enabled, this);
+}
+
 float Canvas::ScaleFactor() const {
   float result = scaleFactor;
   if (scaleMode == ScaleMode::ScaleWithScreenSize) {

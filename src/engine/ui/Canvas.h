@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RunStatic.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/math/Math.h"
 
@@ -44,6 +47,12 @@ class Canvas final : public Behaviour {
   static void Describe(TypeBuilder<Canvas>& type);
   /// Lays out the loaded canvas.
   void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  /// Every enabled canvas on an active object, in the order they were enabled. The UI event
+  /// system reads it instead of walking the whole scene each frame.
+  static const std::vector<Canvas*>& Enabled() { return *enabled; }
 
   /// Pixels per canvas unit. ScaleWithScreenSize: the width ratio (Screen::width /
   /// referenceResolution.x) and the height ratio blended in log space by matchWidthOrHeight, so
@@ -67,6 +76,7 @@ class Canvas final : public Behaviour {
   void UpdateLayout();
 
  private:
+  static inline RunStatic<std::vector<Canvas*>> enabled;
   void PlaceOverlay(Vec2 pivot, float scale);
   void PlaceInFrontOf(const Camera& camera, Vec2 pivot, float scale);
 };

@@ -75,16 +75,20 @@ void RaycastBelow(const SceneObject& object, Vec2 screen, const Camera* camera,
   }
 }
 
-void CollectCanvasesBelow(const SceneObject& object, std::vector<Canvas*>& out) {
-  if (!object.ActiveInHierarchy()) return;
-  if (Canvas* canvas = object.GetComponent<Canvas>()) {
-    // Canvases below a root canvas belong to it; a disabled root hides its whole tree.
-    if (canvas->IsActiveAndEnabled()) out.push_back(canvas);
-    return;
+// Positions from the scene's roots down, for ordering objects as the hierarchy lists them.
+void HierarchyPath(const SceneObject& object, std::vector<size_t>& path) {
+  path.clear();
+  for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
+    path.push_back(t->SiblingIndex());
   }
-  for (const Transform* child : object.GetTransform().Children()) {
-    CollectCanvasesBelow(child->GetObject(), out);
-  }
+  std::reverse(path.begin(), path.end());
+}
+
+bool HierarchyBefore(const Canvas* a, const Canvas* b) {
+  std::vector<size_t> pathA, pathB;
+  HierarchyPath(a->GetObject(), pathA);
+  HierarchyPath(b->GetObject(), pathB);
+  return pathA < pathB;
 }
 
 }  // namespace
@@ -114,16 +118,18 @@ void UiEventSystem::UpdateLayouts() {
     canvas->UpdateLayout();
 }
 
+// Canvases below a root canvas belong to it; a disabled root hides its whole tree.
 void UiEventSystem::CollectRootCanvases(std::vector<Canvas*>& out) const {
   out.clear();
-  for (const SceneObject* root : scene.Roots()) {
-    if (root != nullptr) CollectCanvasesBelow(*root, out);
+  for (Canvas* canvas : Canvas::Enabled()) {
+    if (&canvas->GetObject().GetScene() == &scene && canvas->IsRootCanvas()) out.push_back(canvas);
   }
 }
 
 UiHit UiEventSystem::Raycast(Vec2 screen) const {
   CollectRootCanvases(canvases);
   // Hierarchy order breaks ties: the later canvas is drawn last, so it is tried first.
+  std::sort(canvases.begin(), canvases.end(), HierarchyBefore);
   std::reverse(canvases.begin(), canvases.end());
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
     const bool aOverlay = a->RenderCamera() == nullptr;
