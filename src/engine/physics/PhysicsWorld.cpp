@@ -780,6 +780,11 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 }
 
 void PhysicsWorld::SimulatePhysics(float step) {
+  // A scene without physics (a menu, a test) pays nothing for Bullet's step.
+  if (PhysicsRegistry::bodies.empty() && PhysicsRegistry::colliders.empty() &&
+      impl->previous.empty()) {
+    return;
+  }
   impl->Step(step);
 }
 
