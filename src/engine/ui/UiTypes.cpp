@@ -2,9 +2,14 @@
 
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 
 namespace sr {
 
@@ -14,6 +19,12 @@ void RegisterUiTypes() {
   registry.Register<Canvas>("Canvas");
   registry.Register<RectTransform>("RectTransform");
   registry.Register<RaycastTarget>("RaycastTarget");
+  registry.Register<Image>("Image");
+  registry.Register<Text>("Text");
+  registry.Register<RichText>("RichText");
+  registry.Register<Button>("Button");
+  registry.Register<Slider>("Slider");
+  registry.Register<InputField>("InputField");
 }
 
 }  // namespace sr

@@ -56,6 +56,7 @@ bool GlRenderer::Initialise() {
   }
   glGenBuffers(1, &instanceBuffer);
   glGenVertexArrays(1, &emptyVao);
+  ui.Initialise();
   ready = true;
   return true;
 }
@@ -74,7 +75,8 @@ void GlRenderer::Render() {
     glViewport(0, 0, Screen::width, Screen::height);
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    stats = FrameStats{};
+    ui.Render(scene, Screen::width, Screen::height);
+    stats = FrameStats{ui.LastDrawCalls(), 0, 0};
     return;
   }
   RenderView view;
@@ -98,9 +100,12 @@ void GlRenderer::RenderFrom(const RenderView& view, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   DrawScene(view);
   PostProcess(width, height);
+  ui.Render(scene, width, height);
   const RenderStats counted = queue.Stats();
-  // The post pass is one more draw, binding its program and the offscreen image.
-  stats = FrameStats{counted.drawCalls + 1, counted.stateChanges + 2, counted.instances};
+  // The post pass is one more draw, binding its program and the offscreen image; the UI adds its
+  // own batches.
+  stats = FrameStats{counted.drawCalls + 1 + ui.LastDrawCalls(), counted.stateChanges + 2,
+                     counted.instances};
   ForgetUnused();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/math/Math.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/gl/GlProgram.h"
+#include "engine/render/gl/GlUiRenderer.h"
 
 namespace sr {
 
@@ -26,7 +27,7 @@ class GlRenderer final : public FrameSystem {
  public:
   /// What the last frame cost, as issued to GL.
   struct FrameStats {
-    int drawCalls = 0;     ///< scene draws plus the post-processing pass
+    int drawCalls = 0;     ///< scene draws, the post-processing pass and the UI batches
     int stateChanges = 0;  ///< bindings between draws (see RenderQueue::CountStateChanges)
     int instances = 0;
   };
@@ -79,6 +80,7 @@ class GlRenderer final : public FrameSystem {
   Scene& scene;
   RenderQueue queue;
   gl::GlProgram sceneProgram, postProgram;
+  GlUiRenderer ui;  // the canvases, drawn over the graded image
   GLuint instanceBuffer = 0;
   GLuint emptyVao = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;

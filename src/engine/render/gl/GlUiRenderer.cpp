@@ -1,0 +1,164 @@
+#include "engine/render/gl/GlUiRenderer.h"
+
+#include <cstddef>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/ui/UiTexture.h"
+
+namespace sr {
+namespace {
+
+// Shared by GL 3.3 core and GLES 3.0 behind GlProgram's prefix.
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;  // half size, radius, feather
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec4 vShape;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vShape = aShape;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec4 vShape;
+uniform sampler2D uTexture;
+uniform int uCoverage;  // 1: the texture holds coverage in red (font atlas)
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 texel = texture(uTexture, vUv);
+  if (uCoverage != 0) texel = vec4(1.0, 1.0, 1.0, texel.r);
+  vec4 color = vColor * texel;
+  float radius = vShape.z;
+  if (radius > 0.0 || vShape.w > 0.0) {
+    vec2 q = abs(vLocal) - (vShape.xy - vec2(radius));
+    float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - radius;
+    float edge = max(fwidth(d), vShape.w);
+    color.a *= clamp(0.5 - d / max(edge, 0.0001), 0.0, 1.0);
+  }
+  if (color.a <= 0.0) discard;
+  fragColor = color;
+}
+)";
+
+}  // namespace
+
+GlUiRenderer::~GlUiRenderer() {
+  for (const auto& [id, texture] : textures)
+    glDeleteTextures(1, &texture);
+  if (vertexBuffer != 0) glDeleteBuffers(1, &vertexBuffer);
+  if (indexBuffer != 0) glDeleteBuffers(1, &indexBuffer);
+  if (vao != 0) glDeleteVertexArrays(1, &vao);
+}
+
+bool GlUiRenderer::Initialise() {
+  std::string error;
+  if (!program.Build(kUiVertex, kUiFragment, error)) {
+    Log::Error("UI renderer: the shader does not build: ", error);
+    return false;
+  }
+  screenUniform = program.Uniform("uScreen");
+  textureUniform = program.Uniform("uTexture");
+  coverageUniform = program.Uniform("uCoverage");
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vertexBuffer);
+  glGenBuffers(1, &indexBuffer);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  auto attribute = [&](GLuint index, GLint size, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
+  };
+  attribute(0, 2, offsetof(UiVertex, position));
+  attribute(1, 2, offsetof(UiVertex, uv));
+  attribute(2, 4, offsetof(UiVertex, color));
+  attribute(3, 2, offsetof(UiVertex, local));
+  // halfSize, radius and feather lie side by side: one vec4.
+  static_assert(offsetof(UiVertex, radius) == offsetof(UiVertex, halfSize) + 2 * sizeof(float));
+  static_assert(offsetof(UiVertex, feather) == offsetof(UiVertex, radius) + sizeof(float));
+  attribute(4, 4, offsetof(UiVertex, halfSize));
+  glBindVertexArray(0);
+  ready = glGetError() == GL_NO_ERROR;
+  if (!ready) Log::Error("UI renderer: GL refused the vertex layout");
+  return ready;
+}
+
+GLuint GlUiRenderer::Texture(const UiTexture& texture) {
+  auto it = textures.find(texture.Id());
+  if (it != textures.end()) return it->second;
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool coverage = texture.Channels() == 1;
+  glTexImage2D(GL_TEXTURE_2D, 0, coverage ? GL_R8 : GL_RGBA8, texture.Width(), texture.Height(), 0,
+               coverage ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture.Pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  textures.emplace(texture.Id(), id);
+  return id;
+}
+
+void GlUiRenderer::Render(Scene& scene, int width, int height) {
+  BuildUiDrawList(scene, list);
+  Draw(list, width, height);
+}
+
+void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {
+  drawCalls = 0;
+  if (!ready || drawList.indices.empty() || width <= 0 || height <= 0) return;
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glViewport(0, 0, width, height);
+  glUseProgram(program.Id());
+  glUniform2f(screenUniform, static_cast<float>(width), static_cast<float>(height));
+  glUniform1i(textureUniform, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(drawList.vertices.size() * sizeof(UiVertex)),
+               drawList.vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(drawList.indices.size() * sizeof(uint32_t)),
+               drawList.indices.data(), GL_STREAM_DRAW);
+  for (const UiBatch& batch : drawList.batches) {
+    if (batch.indexCount == 0 || batch.texture == nullptr) continue;
+    glBindTexture(GL_TEXTURE_2D, Texture(*batch.texture));
+    glUniform1i(coverageUniform, batch.texture->Channels() == 1 ? 1 : 0);
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<size_t>(batch.firstIndex) * sizeof(uint32_t)));
+    ++drawCalls;
+  }
+  glBindVertexArray(0);
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (cull) glEnable(GL_CULL_FACE);
+  if (!blend) glDisable(GL_BLEND);
+}
+
+}  // namespace sr

@@ -1,0 +1,203 @@
+#include "engine/ui/Font.h"
+
+#include <stb/stb_truetype.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/core/RunStatic.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Json.h"
+
+namespace sr {
+
+struct Font::Info {
+  stbtt_fontinfo font{};
+};
+
+Font::Font() : info(std::make_unique<Info>()) {}
+Font::~Font() = default;
+
+std::shared_ptr<const Font> Font::Load(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot open font '" + file.string() + "'";
+    return nullptr;
+  }
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  auto font = FromBytes(std::move(data), error);
+  if (font == nullptr) error = "font '" + file.string() + "': " + error;
+  return font;
+}
+
+std::shared_ptr<const Font> Font::FromBytes(std::vector<unsigned char> data, std::string& error) {
+  std::shared_ptr<Font> font(new Font());
+  font->bytes = std::move(data);
+  const int offset = stbtt_GetFontOffsetForIndex(font->bytes.data(), 0);
+  if (font->bytes.size() < 12 || offset < 0 ||
+      !stbtt_InitFont(&font->info->font, font->bytes.data(), offset)) {
+    error = "not a TrueType font";
+    return nullptr;
+  }
+  if (!font->Bake(error)) return nullptr;
+  return font;
+}
+
+bool Font::Bake(std::string& error) {
+  const stbtt_fontinfo& font = info->font;
+  scale = stbtt_ScaleForPixelHeight(&font, kBakePixelHeight);
+  int a = 0, d = 0, g = 0;
+  stbtt_GetFontVMetrics(&font, &a, &d, &g);
+  ascent = static_cast<float>(a) * scale;
+  descent = static_cast<float>(d) * scale;
+  lineGap = static_cast<float>(g) * scale;
+
+  constexpr int kCount = kLastChar - kFirstChar + 1;
+  std::vector<stbtt_packedchar> packed(kCount);
+  // Grow the atlas until every glyph fits; 1024×512 is enough for 64 px faces.
+  for (int height = 256; height <= 4096; height *= 2) {
+    const int width = 1024;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, pixels.data(), width, height, 0, 2, nullptr)) break;
+    const int ok = stbtt_PackFontRange(&pack, bytes.data(), 0, kBakePixelHeight, kFirstChar, kCount,
+                                       packed.data());
+    stbtt_PackEnd(&pack);
+    if (!ok) continue;
+    glyphs.resize(kCount);
+    const Vec2 atlasSize(static_cast<float>(width), static_cast<float>(height));
+    for (int i = 0; i < kCount; ++i) {
+      const stbtt_packedchar& p = packed[static_cast<size_t>(i)];
+      GlyphInfo& glyph = glyphs[static_cast<size_t>(i)];
+      glyph.uvMin = Vec2(p.x0, p.y0) / atlasSize;
+      glyph.uvMax = Vec2(p.x1, p.y1) / atlasSize;
+      glyph.offset = Vec2(p.xoff, p.yoff);
+      glyph.size = Vec2(p.xoff2 - p.xoff, p.yoff2 - p.yoff);
+      glyph.advance = p.xadvance;
+    }
+    atlas = std::make_shared<UiTexture>(width, height, 1, std::move(pixels));
+    return true;
+  }
+  error = "its glyphs do not fit a 1024×4096 atlas";
+  return false;
+}
+
+const GlyphInfo* Font::Glyph(char32_t c) const {
+  if (c < kFirstChar || c > kLastChar) return nullptr;
+  return &glyphs[static_cast<size_t>(c - kFirstChar)];
+}
+
+float Font::Kerning(char32_t left, char32_t right) const {
+  const int units =
+      stbtt_GetCodepointKernAdvance(&info->font, static_cast<int>(left), static_cast<int>(right));
+  return static_cast<float>(units) * scale;
+}
+
+std::vector<uint8_t> Font::Rasterise(char32_t c, float pixelHeight, int& width, int& height,
+                                     Vec2& origin) const {
+  const float s = stbtt_ScaleForPixelHeight(&info->font, pixelHeight);
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  stbtt_GetCodepointBitmapBox(&info->font, static_cast<int>(c), s, s, &x0, &y0, &x1, &y1);
+  width = x1 - x0;
+  height = y1 - y0;
+  origin = Vec2(static_cast<float>(x0), static_cast<float>(y0));
+  if (width <= 0 || height <= 0) {
+    width = height = 0;
+    return {};
+  }
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  stbtt_MakeCodepointBitmap(&info->font, pixels.data(), width, height, width, s, s,
+                            static_cast<int>(c));
+  return pixels;
+}
+
+namespace {
+
+constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/dejavu";
+
+std::filesystem::path RunningAssets() {
+  return AssetDatabase::HasCurrent() ? AssetDatabase::Current().Root() : std::filesystem::path();
+}
+
+// The face file names from fonts/fonts.json, or the defaults.
+std::string FaceFile(bool bold) {
+  std::string file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+  for (const std::filesystem::path& root :
+       {RunningAssets(), std::filesystem::path(SPELLRUN_ASSETS_DIR)}) {
+    if (root.empty()) continue;
+    std::ifstream in(root / "fonts" / "fonts.json");
+    if (!in) continue;
+    const Json j = Json::parse(in, nullptr, false);
+    const char* key = bold ? "bold" : "regular";
+    if (j.is_object() && j.contains(key) && j[key].is_string()) {
+      file = j[key].get<std::string>();
+    } else {
+      Log::Error("fonts/fonts.json in '", root.string(), "': expected an object with a string '",
+                 key, "'; using ", file);
+    }
+    break;
+  }
+  return file;
+}
+
+}  // namespace
+
+std::filesystem::path FontLibrary::Resolve(const std::string& file) {
+  if (file.empty() || file.find("..") != std::string::npos) return {};
+  for (const std::filesystem::path& dir :
+       {RunningAssets() / "fonts", std::filesystem::path(SPELLRUN_ASSETS_DIR) / "fonts",
+        std::filesystem::path(kSystemFontDir)}) {
+    if (dir.empty() || dir == "fonts") continue;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(dir / file, ec)) return dir / file;
+  }
+  return {};
+}
+
+namespace {
+// The faces this run picked, so fonts.json is read once per run rather than per label and frame.
+struct RunFaces {
+  bool resolved[2] = {false, false};
+  std::shared_ptr<const Font> faces[2];
+};
+RunStatic<RunFaces> runFaces;
+}  // namespace
+
+std::shared_ptr<const Font> FontLibrary::Get(bool bold) {
+  RunFaces& run = *runFaces;
+  const int slot = bold ? 1 : 0;
+  if (!run.resolved[slot]) {
+    run.faces[slot] = Load(bold);
+    run.resolved[slot] = true;
+  }
+  return run.faces[slot];
+}
+
+std::shared_ptr<const Font> FontLibrary::Load(bool bold) {
+  // Baked faces are immutable and keyed by their file, so keeping them for the whole process
+  // carries nothing from one run to the next; baking is the expensive part.
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const Font>> cache;  // null: failed once
+  const std::string file = FaceFile(bold);
+  const std::filesystem::path path = Resolve(file);
+  const std::string key = path.empty() ? "missing:" + file : path.string();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::shared_ptr<const Font> font;
+  std::string error;
+  if (path.empty()) {
+    Log::Error("font '", file, "' not found in the assets' fonts/ folder nor in ", kSystemFontDir,
+               " (install fonts-dejavu-core); text will not be drawn");
+  } else if ((font = Font::Load(path, error)) == nullptr) {
+    Log::Error(error, "; text will not be drawn");
+  }
+  cache.emplace(key, font);
+  return font;
+}
+
+}  // namespace sr

@@ -1,0 +1,84 @@
+#include "engine/ui/Text.h"
+
+#include <utility>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/SpriteSet.h"
+
+namespace sr {
+
+void Text::Describe(TypeBuilder<Text>& type) {
+  DescribeText(type);
+}
+
+std::shared_ptr<const Font> Text::GetFont() const {
+  return FontLibrary::Get(bold);
+}
+
+TextStyle Text::Style() const {
+  TextStyle style;
+  style.fontSize = fontSize;
+  style.alignment = alignment;
+  style.verticalAlignment = verticalAlignment;
+  style.wrap = wrap;
+  style.lineSpacing = lineSpacing;
+  return style;
+}
+
+std::vector<TextItem> Text::Items() const {
+  return ParsePlainText(text);
+}
+
+TextLayout Text::Layout() const {
+  const auto font = GetFont();
+  const RectTransform* rect = GetComponent<RectTransform>();
+  if (font == nullptr || rect == nullptr) return {};
+  const auto sprites = Sprites();
+  return LayOutText(*font, Items(), rect->Rect(), Style(), sprites.get());
+}
+
+float Text::PreferredWidth() const {
+  const auto font = GetFont();
+  if (font == nullptr) return 0.0f;
+  const auto sprites = Sprites();
+  return MeasureText(*font, Items(), Style(), sprites.get());
+}
+
+void Text::PopulateMesh(UiMeshBuilder& builder) const {
+  const auto font = GetFont();
+  if (font == nullptr || text.empty()) return;
+  const auto sprites = Sprites();
+  const TextLayout layout = Layout();
+  for (const PlacedGlyph& glyph : layout.glyphs) {
+    if (glyph.sprite >= 0) {
+      // Sprites keep their own colours; only the label's alpha fades them.
+      builder.AddQuad(glyph.rect, glyph.uvMin, glyph.uvMax, Color{1, 1, 1, color.a},
+                      sprites->Texture());
+    } else {
+      builder.AddQuad(glyph.rect, glyph.uvMin, glyph.uvMax, color, font->Atlas());
+    }
+  }
+}
+
+void RichText::Describe(TypeBuilder<RichText>& type) {
+  DescribeText(type);
+  type.Field("spriteSet", &RichText::spriteSet);
+}
+
+void RichText::SetSpriteSet(std::shared_ptr<const SpriteSet> set) {
+  replacement = std::move(set);
+}
+
+std::vector<TextItem> RichText::Items() const {
+  return ParseRichText(text);
+}
+
+std::shared_ptr<const SpriteSet> RichText::Sprites() const {
+  if (replacement != nullptr) return replacement;
+  if (spriteSet.empty()) return nullptr;
+  if (loaded == nullptr || loaded->Name() != spriteSet) loaded = SpriteSets::Get(spriteSet);
+  return loaded;
+}
+
+}  // namespace sr

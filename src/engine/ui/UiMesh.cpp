@@ -1,0 +1,106 @@
+#include "engine/ui/UiMesh.h"
+
+#include <algorithm>
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransformUtility.h"
+
+namespace sr {
+
+void UiDrawList::Clear() {
+  vertices.clear();
+  indices.clear();
+  batches.clear();
+  canvases.clear();
+}
+
+UiMeshBuilder::UiMeshBuilder(UiDrawList& target, const Transform& element, const Camera* cam)
+    : list(target), transform(element), camera(cam) {}
+
+Vec2 UiMeshBuilder::ToScreen(Vec2 local) const {
+  return RectTransformUtility::WorldToScreenPoint(camera,
+                                                  transform.TransformPoint(Vec3(local, 0.0f)));
+}
+
+void UiMeshBuilder::AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color color,
+                            const std::shared_ptr<const UiTexture>& texture, float cornerRadius,
+                            float feather) {
+  if (rect.size.x <= 0.0f || rect.size.y <= 0.0f || color.a <= 0.0f || texture == nullptr) return;
+  if (list.batches.empty() || list.batches.back().texture != texture) {
+    list.batches.push_back(UiBatch{texture, static_cast<uint32_t>(list.indices.size()), 0});
+  }
+  const Vec2 half = rect.size * 0.5f;
+  const float radius = std::clamp(cornerRadius, 0.0f, std::min(half.x, half.y));
+  const auto base = static_cast<uint32_t>(list.vertices.size());
+  // Bottom-left, top-left, top-right, bottom-right; texture rows run top first.
+  const Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (const Vec2& c : corners) {
+    UiVertex v;
+    const Vec2 local = rect.min + c * rect.size;
+    v.position = ToScreen(local);
+    v.uv = Vec2(glm::mix(uvMin.x, uvMax.x, c.x), glm::mix(uvMax.y, uvMin.y, c.y));
+    v.color = color;
+    v.local = (c - 0.5f) * rect.size;
+    v.halfSize = half;
+    v.radius = radius;
+    v.feather = feather;
+    list.vertices.push_back(v);
+  }
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+    list.indices.push_back(base + i);
+  list.batches.back().indexCount += 6;
+}
+
+namespace {
+
+void CollectRoots(const SceneObject& object, std::vector<Canvas*>& out) {
+  if (!object.ActiveInHierarchy()) return;
+  if (Canvas* canvas = object.GetComponent<Canvas>()) {
+    if (canvas->IsActiveAndEnabled()) out.push_back(canvas);
+    return;
+  }
+  for (const Transform* child : object.GetTransform().Children())
+    CollectRoots(child->GetObject(), out);
+}
+
+void DrawBelow(const SceneObject& object, const Camera* camera, UiDrawList& list) {
+  if (!object.ActiveInHierarchy()) return;
+  for (const auto& component : object.Components()) {
+    if (!component->IsBehaviour()) continue;
+    const auto& behaviour = static_cast<const Behaviour&>(*component);
+    const auto* drawable = dynamic_cast<const IUiDrawable*>(&behaviour);
+    if (drawable == nullptr || !behaviour.IsActiveAndEnabled()) continue;
+    UiMeshBuilder builder(list, object.GetTransform(), camera);
+    drawable->PopulateMesh(builder);
+  }
+  for (const Transform* child : object.GetTransform().Children())
+    DrawBelow(child->GetObject(), camera, list);
+}
+
+}  // namespace
+
+std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene) {
+  std::vector<Canvas*> canvases;
+  for (const SceneObject* root : scene.Roots()) {
+    if (root != nullptr) CollectRoots(*root, canvases);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    const bool aOverlay = a->RenderCamera() == nullptr;
+    const bool bOverlay = b->RenderCamera() == nullptr;
+    if (aOverlay != bOverlay) return bOverlay;
+    return a->sortOrder < b->sortOrder;
+  });
+  return canvases;
+}
+
+void BuildUiDrawList(Scene& scene, UiDrawList& list) {
+  list.Clear();
+  for (Canvas* canvas : CanvasesInDrawOrder(scene)) {
+    list.canvases.push_back(canvas);
+    DrawBelow(canvas->GetObject(), canvas->RenderCamera(), list);
+  }
+}
+
+}  // namespace sr

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTexture.h"
+
+namespace sr {
+
+class Camera;
+class Canvas;
+class Scene;
+class Transform;
+
+/// One corner of a UI quad, ready for the GPU.
+struct UiVertex {
+  Vec2 position{0.0f};   ///< screen pixels, origin bottom-left
+  Vec2 uv{0.0f};         ///< texture coordinate, (0, 0) the texture's top-left
+  Color color;           ///< multiplies the texture
+  Vec2 local{0.0f};      ///< offset from the quad's centre, element units (for rounded corners)
+  Vec2 halfSize{0.0f};   ///< half the quad's size, element units
+  float radius = 0.0f;   ///< corner radius, element units; 0: square corners
+  float feather = 0.0f;  ///< edge softness, element units; 0: one pixel of antialiasing
+};
+
+/// A run of triangles that share one texture.
+struct UiBatch {
+  std::shared_ptr<const UiTexture> texture;
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+};
+
+/// Everything the UI draws in one frame, back to front.
+struct UiDrawList {
+  std::vector<UiVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<UiBatch> batches;
+  std::vector<const Canvas*> canvases;  ///< root canvases, in the order drawn
+
+  void Clear();
+};
+
+/// Adds an element's quads to a draw list: rects in the element's local space go through its
+/// transform (and its canvas's camera) to the screen. Consecutive quads with one texture share a
+/// batch.
+class UiMeshBuilder {
+ public:
+  UiMeshBuilder(UiDrawList& list, const Transform& element, const Camera* camera);
+
+  /// A textured, tinted quad; `cornerRadius` rounds it (clamped to half its smaller side) and
+  /// `feather` softens its edge (for shadows). Empty rects and invisible colours add nothing.
+  void AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color color,
+               const std::shared_ptr<const UiTexture>& texture, float cornerRadius = 0.0f,
+               float feather = 0.0f);
+
+ private:
+  Vec2 ToScreen(Vec2 local) const;
+
+  UiDrawList& list;
+  const Transform& transform;
+  const Camera* camera;
+};
+
+/// A UI component that draws: images and labels implement it.
+class IUiDrawable {
+ public:
+  virtual ~IUiDrawable() = default;
+  /// Adds this element's quads, in its own local space.
+  virtual void PopulateMesh(UiMeshBuilder& builder) const = 0;
+};
+
+/// The active, enabled root canvases in the order they draw: camera-space canvases below
+/// overlays, then by sortOrder, then hierarchy order (the later one on top).
+std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene);
+/// Fills `list` with every canvas's drawables, back to front: canvases in draw order, and within
+/// one canvas parents before children and earlier siblings before later ones.
+void BuildUiDrawList(Scene& scene, UiDrawList& list);
+
+}  // namespace sr

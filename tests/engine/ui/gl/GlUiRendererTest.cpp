@@ -1,0 +1,131 @@
+// The UI drawn by the real GL backend into an offscreen pbuffer, checked at the pixels a person
+// would look at.
+
+#include "engine/render/gl/GlUiRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/Screen.h"
+#include "engine/render/gl/GlTestContext.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiTestSupport.h"
+
+namespace sr::test {
+namespace {
+
+// A fifth of the reference resolution: canvas units are 0.2 pixels.
+constexpr int kWidth = 216;
+constexpr int kHeight = 384;
+
+class GlUiRendererTest : public CanvasTest {
+ protected:
+  GlUiRendererTest() : context(kWidth, kHeight) {
+    Screen::width = kWidth;
+    Screen::height = kHeight;
+  }
+  void SetUp() override {
+    if (!context.Ok()) GTEST_SKIP() << "no offscreen GL: " << context.Error();
+    ASSERT_TRUE(ui.Initialise());
+  }
+  // Clears to the dark background, draws the UI and reads the pixels (rows bottom first).
+  void Draw() {
+    GetRuntime().GetUi().UpdateLayouts();
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ui.Render(GetScene(), kWidth, kHeight);
+    pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  const uint8_t* At(int x, int y) const {
+    return &pixels[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+  }
+  bool IsBackground(int x, int y) const {
+    const uint8_t* p = At(x, y);
+    return p[0] < 40 && p[1] < 40 && p[2] < 45;
+  }
+  // A rect's pixel bounds (screen space, y up) from its world corners on the overlay.
+  static void Bounds(const RectTransform& rect, int& x0, int& y0, int& x1, int& y1) {
+    const auto corners = rect.GetWorldCorners();
+    x0 = static_cast<int>(corners[0].x);
+    y0 = static_cast<int>(corners[0].y);
+    x1 = static_cast<int>(corners[2].x);
+    y1 = static_cast<int>(corners[2].y);
+  }
+
+  GlTestContext context;
+  GlUiRenderer ui;
+  std::vector<uint8_t> pixels;
+};
+
+TEST_F(GlUiRendererTest, BlueButtonWithAWhiteLabelOverTheBackground) {
+  canvas.renderMode = RenderMode::Overlay;
+  RectTransform& buttonRect =
+      Element(Layout{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 300}, {0, 0}});
+  Image& image = Add<Image>(buttonRect.GetObject());
+  image.color = Color{0.15f, 0.35f, 0.95f, 1.0f};
+  image.cornerRadius = 40.0f;
+  Add<Button>(buttonRect.GetObject());
+  RectTransform& labelRect = Element(Layout{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}},
+                                     &buttonRect.GetTransform(), "label");
+  Text& label = Add<Text>(labelRect.GetObject());
+  label.text = "OK";
+  label.fontSize = 200.0f;
+  label.bold = true;
+  Draw();
+
+  int x0, y0, x1, y1;
+  Bounds(buttonRect, x0, y0, x1, y1);
+  ASSERT_EQ(x1 - x0, 120);
+  ASSERT_EQ(y1 - y0, 60);
+  // Blue-ish inside the button, away from the label in the middle and the rounded corners.
+  for (const auto& [x, y] : {std::pair{x0 + 6, (y0 + y1) / 2},
+                             {x1 - 6, (y0 + y1) / 2},
+                             {(x0 + x1) / 2, y0 + 3},
+                             {(x0 + x1) / 2, y1 - 3}}) {
+    const uint8_t* p = At(x, y);
+    EXPECT_GT(p[2], 200) << x << "," << y;
+    EXPECT_LT(p[0], 80) << x << "," << y;
+  }
+  // The corner itself is cut round: background shows there.
+  EXPECT_TRUE(IsBackground(x0, y0));
+  // Some of the label's pixels are white.
+  int white = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = At(x, y);
+      if (p[0] > 220 && p[1] > 220 && p[2] > 220) ++white;
+    }
+  EXPECT_GT(white, 40);
+  // Outside the button: background only.
+  for (const auto& [x, y] : {std::pair{x0 - 4, (y0 + y1) / 2},
+                             {x1 + 4, (y0 + y1) / 2},
+                             {(x0 + x1) / 2, y0 - 4},
+                             {(x0 + x1) / 2, y1 + 4},
+                             {2, 2}})
+    EXPECT_TRUE(IsBackground(x, y)) << x << "," << y;
+}
+
+TEST_F(GlUiRendererTest, HigherSortOrderDrawsOnTop) {
+  canvas.sortOrder = 1;
+  Add<Image>(Element(Layout{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}).GetObject()).color =
+      Color{1, 0, 0, 1};
+  SceneObject& lowObject = Create("low canvas");
+  Canvas& low = Add<Canvas>(lowObject);
+  Add<RectTransform>(lowObject);
+  low.sortOrder = 0;
+  Image& under = Add<Image>(Create("under", &lowObject.GetTransform()));
+  Add<RectTransform>(under.GetObject());
+  under.color = Color{0, 1, 0, 1};
+  Draw();
+  const uint8_t* p = At(kWidth / 2, kHeight / 2);
+  EXPECT_GT(p[0], 200);
+  EXPECT_LT(p[1], 50);
+}
+
+}  // namespace
+}  // namespace sr::test

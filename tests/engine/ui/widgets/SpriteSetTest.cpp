@@ -1,0 +1,57 @@
+#include "engine/ui/SpriteSet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/ui/Text.h"
+#include "engine/ui/UiTestSupport.h"
+
+namespace sr::test {
+namespace {
+
+class SpriteSetTest : public CanvasTest {};
+
+TEST_F(SpriteSetTest, ShippedSetsPaintWithoutFaults) {
+  UseShippedAssets();
+  int sets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(AssetsDir() / "sprites")) {
+    if (entry.path().extension() != ".json") continue;
+    const auto set = SpriteSets::Get(entry.path().stem().string());
+    ASSERT_NE(set, nullptr) << entry.path();
+    EXPECT_GT(set->Count(), 0);
+    ++sets;
+  }
+  EXPECT_GT(sets, 0);
+  EXPECT_EQ(Log().Count(LogLevel::Warning), 0u);
+  // Digit themes: sprites 0 to 9 are the digits.
+  EXPECT_EQ(SpriteSets::Get("DigitsGold")->Find("7"), 7);
+}
+
+TEST_F(SpriteSetTest, AMissingOrBrokenSetIsReportedOncePerRun) {
+  WriteAsset("sprites/Broken.json", R"({"glyphs": 5})");
+  EXPECT_EQ(SpriteSets::Get("Broken"), nullptr);
+  EXPECT_EQ(SpriteSets::Get("Broken"), nullptr);
+  EXPECT_EQ(SpriteSets::Get("Nowhere"), nullptr);
+  EXPECT_EQ(Log().Count(LogLevel::Error), 2u);
+  EXPECT_TRUE(Log().Contains("glyphs: expected a string"));
+  EXPECT_TRUE(Log().Contains("Nowhere"));
+}
+
+TEST_F(SpriteSetTest, RichTextDrawsFromTheSetItIsGivenAtRunTime) {
+  std::vector<Sprite> one(1), two(2);
+  auto small = std::make_shared<SpriteSet>("small", UiTexture::White(), one);
+  auto large = std::make_shared<SpriteSet>("large", UiTexture::White(), two);
+  SpriteSets::Add(small);
+  RichText& label = Add<RichText>(
+      Element(Layout{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 200}, {0, 0}}).GetObject());
+  label.spriteSet = "small";
+  label.text = "<sprite=0><sprite=1>";
+  EXPECT_EQ(label.Layout().glyphs.size(), 1u);
+  label.SetSpriteSet(large);
+  EXPECT_EQ(label.GetSpriteSet(), large);
+  EXPECT_EQ(label.Layout().glyphs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace sr::test
