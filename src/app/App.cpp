@@ -1,7 +1,9 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
@@ -9,14 +11,21 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/openal/OpenAlDevice.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/physics/Collider.h"
+#include "engine/platform/OffscreenContext.h"
 #include "engine/platform/Replay.h"
 #include "engine/platform/Runtime.h"
 #include "engine/platform/StateHash.h"
+#include "engine/platform/desktop/DesktopPlatform.h"
 #include "engine/platform/headless/HeadlessLoop.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/Png.h"
 #include "engine/ui/UiTypes.h"
 
 namespace sr {
@@ -27,6 +36,7 @@ void RegisterTypes() {
   RegisterAudioTypes();
   RegisterUiTypes();
   RegisterRenderTypes();
+  RegisterPhysicsTypes();
 }
 
 namespace {
@@ -57,13 +67,102 @@ struct RunPlan {
 
 RunPlan PlanRun(const CommandLine& options, const Replay* replay) {
   RunPlan plan{options.seed, options.scene, options.frames, HeadlessLoop::kFrameStep};
-  if (replay == nullptr) return plan;
-  if (!options.seedGiven) plan.seed = replay->seed;
-  if (!options.sceneGiven) plan.scene = replay->scene;
-  if (!options.framesGiven) plan.frames = replay->frames;
-  plan.step = replay->frameStep;
+  if (replay != nullptr) {
+    if (!options.seedGiven) plan.seed = replay->seed;
+    if (!options.sceneGiven) plan.scene = replay->scene;
+    if (!options.framesGiven) plan.frames = replay->frames;
+    plan.step = replay->frameStep;
+  }
+  // The screenshot's frame is the run's last.
+  if (options.screenshotFrame > 0) plan.frames = options.screenshotFrame;
   return plan;
 }
+
+// Loads the replay to play, if one was asked for; false with the message on `err`.
+bool LoadPlayback(const CommandLine& options, Replay& playback, std::ostream& err) {
+  std::string error;
+  if (options.replayFile.empty() || Replay::Load(options.replayFile, playback, error)) return true;
+  err << "spellrun: cannot play the replay: " << error << '\n';
+  return false;
+}
+
+RuntimeOptions MakeRuntimeOptions(const CommandLine& options, const RunPlan& plan,
+                                  const std::filesystem::path& assetsDir) {
+  RuntimeOptions runOptions;
+  runOptions.dataDir = options.dataDir.empty() ? Runtime::DefaultDataDir() : options.dataDir;
+  runOptions.assetsDir = assetsDir;
+  runOptions.seed = plan.seed;
+  return runOptions;
+}
+
+// Plays a replay into the run and records its input while it lives, as the command line asks.
+class InputHookup {
+ public:
+  InputHookup(const CommandLine& options, const RunPlan& plan, const Replay& playback,
+              InputSystem& runInput)
+      : input(runInput), player(playback), recorder(recording), recordFile(options.recordFile) {
+    recording.seed = plan.seed;
+    recording.frameStep = plan.step;
+    recording.scene = plan.scene;
+    if (!options.replayFile.empty()) input.SetFeed(&player);
+    if (!recordFile.empty()) input.SetRecorder(&recorder);
+  }
+  ~InputHookup() { Detach(); }
+  InputHookup(const InputHookup&) = delete;
+  InputHookup& operator=(const InputHookup&) = delete;
+
+  void Detach() {
+    input.SetFeed(nullptr);
+    input.SetRecorder(nullptr);
+  }
+  // Writes the recording, if one was asked for; false with the message on `err`.
+  bool Save(std::ostream& err) {
+    Detach();
+    if (recordFile.empty()) return true;
+    recording.frames = Time::frameCount;
+    std::string error;
+    if (recording.Save(recordFile, error)) return true;
+    err << "spellrun: cannot record: " << error << '\n';
+    return false;
+  }
+
+ private:
+  InputSystem& input;
+  ReplayPlayer player;
+  Replay recording;
+  ReplayRecorder recorder;
+  std::filesystem::path recordFile;
+};
+
+// Draws a headless run into an offscreen GL view of the Screen's size, for its screenshot.
+class HeadlessView {
+ public:
+  explicit HeadlessView(Scene& viewScene)
+      : scene(viewScene), context(Screen::width, Screen::height), renderer(viewScene) {
+    if (!context.Ok()) return;
+    if (!renderer.Initialise()) return;
+    scene.AddSystem(renderer);
+    ready = true;
+  }
+  ~HeadlessView() { scene.RemoveSystem(renderer); }
+  HeadlessView(const HeadlessView&) = delete;
+  HeadlessView& operator=(const HeadlessView&) = delete;
+
+  bool Ready() const { return ready; }
+  std::string Why() const {
+    return context.Ok() ? "the offscreen GL context cannot run the renderer" : context.Error();
+  }
+  bool Write(const std::filesystem::path& file) {
+    return gl::WritePng(file, Screen::width, Screen::height,
+                        renderer.ReadPixels(Screen::width, Screen::height));
+  }
+
+ private:
+  Scene& scene;
+  OffscreenContext context;  // before the renderer, whose GL objects need it to the end
+  GlRenderer renderer;
+  bool ready = false;
+};
 
 // What a finished run prints; tests and CI compare it between runs.
 std::string SummaryLine(Runtime& runtime) {
@@ -83,11 +182,7 @@ int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Repla
 int RunHeadless(const CommandLine& options, const std::filesystem::path& assetsDir,
                 std::ostream& out, std::ostream& err) {
   Replay playback;
-  std::string error;
-  if (!options.replayFile.empty() && !Replay::Load(options.replayFile, playback, error)) {
-    err << "spellrun: cannot play the replay: " << error << '\n';
-    return 1;
-  }
+  if (!LoadPlayback(options, playback, err)) return 1;
   const RunPlan plan = PlanRun(options, options.replayFile.empty() ? nullptr : &playback);
 
   // Headless runs play into a silent device; it outlives the run, whose sources stop on exit.
@@ -101,36 +196,103 @@ int RunHeadless(const CommandLine& options, const std::filesystem::path& assetsD
 
 int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Replay& playback,
                     const std::filesystem::path& assetsDir, std::ostream& out, std::ostream& err) {
-  std::string error;
-  RuntimeOptions runOptions;
-  runOptions.dataDir = options.dataDir.empty() ? Runtime::DefaultDataDir() : options.dataDir;
-  runOptions.assetsDir = assetsDir;
-  runOptions.seed = plan.seed;
-  Runtime runtime(runOptions);
+  Runtime runtime(MakeRuntimeOptions(options, plan, assetsDir));
+  if (options.windowWidth > 0) {
+    Screen::width = options.windowWidth;
+    Screen::height = options.windowHeight;
+  }
+  std::unique_ptr<HeadlessView> view;
+  if (!options.screenshotFile.empty()) {
+    view = std::make_unique<HeadlessView>(runtime.GetScene());
+    if (!view->Ready()) {
+      err << "spellrun: cannot draw a headless screenshot: " << view->Why() << '\n';
+      return 1;
+    }
+  }
   if (!runtime.GetScene().LoadSceneNow(plan.scene)) {
     err << "spellrun: cannot start: scene '" << plan.scene << "' did not load\n";
     return 1;
   }
-  ReplayPlayer player(playback);
-  if (!options.replayFile.empty()) runtime.GetInput().SetFeed(&player);
-  Replay recording;
-  recording.seed = plan.seed;
-  recording.frameStep = plan.step;
-  recording.scene = plan.scene;
-  ReplayRecorder recorder(recording);
-  if (!options.recordFile.empty()) runtime.GetInput().SetRecorder(&recorder);
-
+  InputHookup hookup(options, plan, playback, runtime.GetInput());
   HeadlessLoop::Run(runtime, plan.frames, plan.step);
-  runtime.GetInput().SetFeed(nullptr);
-  runtime.GetInput().SetRecorder(nullptr);
   out << SummaryLine(runtime);
-  if (options.recordFile.empty()) return 0;
-  recording.frames = Time::frameCount;
-  if (!recording.Save(options.recordFile, error)) {
-    err << "spellrun: cannot record: " << error << '\n';
+  if (!hookup.Save(err)) return 1;
+  if (view != nullptr && !view->Write(options.screenshotFile)) {
+    err << "spellrun: cannot write the screenshot " << options.screenshotFile.string() << '\n';
     return 1;
   }
   return 0;
+}
+
+constexpr const char* kNoWindowHint =
+    " (run with --headless, or set SDL_VIDEODRIVER=offscreen to draw without a display)\n";
+
+// The desktop's mixer; without a sound device (or with --mute) the game runs silent.
+std::unique_ptr<AudioDevice> OpenAudio(bool mute) {
+  if (!mute) {
+    std::string error;
+    if (std::unique_ptr<OpenAlDevice> device = OpenAlDevice::Open("", error)) return device;
+    Log::Warning("no sound: ", error);
+  }
+  auto silent = std::make_unique<NullAudioDevice>(false);
+  silent->SetMuted(mute);
+  return silent;
+}
+
+DesktopOptions WindowOptions(const CommandLine& options) {
+  DesktopOptions window;
+  if (options.windowWidth > 0) {
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
+  }
+  window.fullscreen = options.fullscreen;
+  window.screenshotFile = options.screenshotFile;
+  window.screenshotFrame = options.screenshotFrame;
+  // A screenshot shows the same moment of game time in every run, as a headless one does.
+  if (options.screenshotFrame > 0) window.fixedStep = HeadlessLoop::kFrameStep;
+  if (options.framesGiven) window.frames = options.frames;
+  return window;
+}
+
+int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay& playback,
+                  const std::filesystem::path& assetsDir, std::ostream& err) {
+  Runtime runtime(MakeRuntimeOptions(options, plan, assetsDir));
+  DesktopPlatform platform(runtime);
+  std::string error;
+  // The window opens first: the scene may read the screen's size as it starts.
+  if (!platform.Open(WindowOptions(options), error)) {
+    err << "spellrun: " << error << kNoWindowHint;
+    return 1;
+  }
+  if (!runtime.GetScene().LoadSceneNow(plan.scene)) {
+    err << "spellrun: cannot start: scene '" << plan.scene << "' did not load\n";
+    return 1;
+  }
+  InputHookup hookup(options, plan, playback, runtime.GetInput());
+  const bool shotsWritten = platform.Run();
+  if (!hookup.Save(err)) return 1;
+  if (!shotsWritten) {
+    err << "spellrun: a screenshot could not be written (see the log)\n";
+    return 1;
+  }
+  return 0;
+}
+
+int RunWindow(const CommandLine& options, const std::filesystem::path& assetsDir,
+              std::ostream& err) {
+  std::string error;
+  if (!DesktopPlatform::DisplayAvailable(error)) {
+    err << "spellrun: " << error << kNoWindowHint;
+    return 1;
+  }
+  Replay playback;
+  if (!LoadPlayback(options, playback, err)) return 1;
+  const RunPlan plan = PlanRun(options, options.replayFile.empty() ? nullptr : &playback);
+  std::unique_ptr<AudioDevice> audio = OpenAudio(options.mute);
+  AudioDevice::SetCurrent(audio.get());
+  const int result = RunWindowWith(options, plan, playback, assetsDir, err);
+  AudioDevice::SetCurrent(nullptr);
+  return result;
 }
 
 }  // namespace
@@ -151,11 +313,7 @@ int RunApp(int argc, const char* const* argv, const std::filesystem::path& execu
   RegisterTypes();
   const std::filesystem::path assetsDir = Runtime::DefaultAssetsDir(executable);
   if (options.checkAssets) return CheckAssets(assetsDir, out, err);
-  if (!options.headless) {
-    err << "spellrun: this build has no window yet; run it with --headless\n" << UsageText();
-    return 2;
-  }
-
+  if (!options.headless) return RunWindow(options, assetsDir, err);
   return RunHeadless(options, assetsDir, out, err);
 }
 

@@ -5,9 +5,10 @@
 
 namespace sr {
 
-/// The program: reads the command line, starts an app run on the chosen platform and runs it.
-/// Returns the process exit code: 0 on success, 1 when assets are faulty, the start scene cannot
-/// be loaded, a replay is refused or a recording cannot be written, 2 for a bad command line.
+/// The program: reads the command line, starts an app run on the chosen platform (a desktop
+/// window unless --headless) and runs it. Returns the process exit code: 0 on success, 1 when
+/// assets are faulty, no window can open, the start scene cannot be loaded, a replay is refused,
+/// or a recording or screenshot cannot be written, 2 for a bad command line.
 /// A headless run ends with one summary line on `out`:
 ///   spellrun: frames=120 game_time=2.000 objects=10 hash=<16 hex digits of StateHash::OfRun>
 int RunApp(int argc, const char* const* argv, const std::filesystem::path& executable,

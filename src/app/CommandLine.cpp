@@ -6,23 +6,183 @@
 namespace sr {
 namespace {
 
+constexpr int kMaxWindowSide = 16384;  // pixels; larger than any display or GL surface
+
 template <class Int>
 bool ParseInt(std::string_view text, Int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// "540x960": two positive whole numbers around one 'x'.
+bool ParseSize(std::string_view text, int& width, int& height) {
+  const size_t cross = text.find('x');
+  if (cross == std::string_view::npos) return false;
+  if (!ParseInt(text.substr(0, cross), width) || !ParseInt(text.substr(cross + 1), height))
+    return false;
+  return width > 0 && height > 0 && width <= kMaxWindowSide && height <= kMaxWindowSide;
+}
+
+// Walks the arguments; each Read* handles one flag that takes a value.
+class Parser {
+ public:
+  Parser(int count, const char* const* values, CommandLine& options, std::string& message)
+      : argc(count), argv(values), out(options), error(message) {}
+
+  bool Run();
+
+ private:
+  bool Flag(std::string_view flag);
+  bool Value(std::string_view flag, std::string_view& text);
+  bool ReadNumber(std::string_view flag);
+  bool ReadPath(std::string_view flag);
+  bool ReadWindow(std::string_view flag);
+  bool ReadLogLevel(std::string_view flag);
+  bool Check();
+
+  int argc;
+  const char* const* argv;
+  CommandLine& out;
+  std::string& error;
+  int i = 0;
+};
+
+bool Parser::Run() {
+  for (i = 0; i < argc; ++i) {
+    if (!Flag(argv[i])) return false;
+  }
+  return Check();
+}
+
+bool Parser::Flag(std::string_view flag) {
+  if (flag == "--headless") {
+    out.headless = true;
+  } else if (flag == "--mute") {
+    out.mute = true;
+  } else if (flag == "--fullscreen") {
+    out.fullscreen = true;
+  } else if (flag == "--check-assets") {
+    out.checkAssets = true;
+  } else if (flag == "--help" || flag == "-h") {
+    out.help = true;
+  } else if (flag == "--frames" || flag == "--seed" || flag == "--at-frame") {
+    return ReadNumber(flag);
+  } else if (flag == "--scene" || flag == "--record" || flag == "--replay" ||
+             flag == "--data-dir" || flag == "--screenshot") {
+    return ReadPath(flag);
+  } else if (flag == "--window") {
+    return ReadWindow(flag);
+  } else if (flag == "--log-level") {
+    return ReadLogLevel(flag);
+  } else {
+    error = "unknown option '" + std::string(flag) + "'";
+    return false;
+  }
+  return true;
+}
+
+bool Parser::Value(std::string_view flag, std::string_view& text) {
+  if (i + 1 >= argc) {
+    error = std::string(flag) + " needs a value";
+    return false;
+  }
+  text = argv[++i];
+  return true;
+}
+
+bool Parser::ReadNumber(std::string_view flag) {
+  std::string_view text;
+  if (!Value(flag, text)) return false;
+  if (flag == "--seed") {
+    out.seedGiven = ParseInt(text, out.seed);
+    if (out.seedGiven) return true;
+    error = "--seed takes a non-negative whole number, not '" + std::string(text) + "'";
+    return false;
+  }
+  int64_t& target = flag == "--frames" ? out.frames : out.screenshotFrame;
+  const int64_t least = flag == "--frames" ? 0 : 1;
+  if (!ParseInt(text, target) || target < least) {
+    error = flag == "--frames"
+                ? "--frames takes a whole number of frames, not '" + std::string(text) + "'"
+                : "--at-frame takes a frame number from 1, not '" + std::string(text) + "'";
+    return false;
+  }
+  if (flag == "--frames") out.framesGiven = true;
+  return true;
+}
+
+bool Parser::ReadPath(std::string_view flag) {
+  std::string_view text;
+  if (!Value(flag, text)) return false;
+  if (flag == "--scene") {
+    out.scene = std::string(text);
+    out.sceneGiven = true;
+    return true;
+  }
+  if (text.empty()) {
+    error = std::string(flag) + (flag == "--data-dir" ? " takes a directory" : " takes a file");
+    return false;
+  }
+  if (flag == "--record") out.recordFile = std::string(text);
+  if (flag == "--replay") out.replayFile = std::string(text);
+  if (flag == "--data-dir") out.dataDir = std::string(text);
+  if (flag == "--screenshot") out.screenshotFile = std::string(text);
+  return true;
+}
+
+bool Parser::ReadWindow(std::string_view flag) {
+  std::string_view text;
+  if (!Value(flag, text)) return false;
+  if (ParseSize(text, out.windowWidth, out.windowHeight)) return true;
+  error = "--window takes a size WIDTHxHEIGHT in pixels from 1 to " +
+          std::to_string(kMaxWindowSide) + ", such as 540x960, not '" + std::string(text) + "'";
+  return false;
+}
+
+bool Parser::ReadLogLevel(std::string_view flag) {
+  std::string_view text;
+  if (!Value(flag, text)) return false;
+  if (ParseLogLevel(text, out.logLevel)) return true;
+  error = "--log-level takes debug, info, warning, error or off, not '" + std::string(text) + "'";
+  return false;
+}
+
+// What no single flag can tell.
+bool Parser::Check() {
+  const bool shot = !out.screenshotFile.empty();
+  if (shot != (out.screenshotFrame > 0)) {
+    error = shot ? "--screenshot needs --at-frame N" : "--at-frame needs --screenshot FILE";
+    return false;
+  }
+  if (shot && out.framesGiven && out.frames < out.screenshotFrame) {
+    error = "--at-frame " + std::to_string(out.screenshotFrame) +
+            " comes after the last frame (--frames " + std::to_string(out.frames) + ")";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
   return "usage: spellrun [--headless] [--frames N] [--scene NAME] [--data-dir DIR] [--seed N]\n"
+         "                [--window WxH] [--fullscreen] [--screenshot FILE --at-frame N]\n"
          "                [--record FILE] [--replay FILE] [--mute]\n"
          "                [--log-level debug|info|warning|error|off] [--check-assets] [--help]\n"
          "  --headless      run without a window, at fixed 1/60 s frames\n"
-         "  --frames N      frames to run headless (default 600, or the replay's length)\n"
+         "  --frames N      frames to run (headless: default 600, or the replay's length;\n"
+         "                  in a window: until it is closed)\n"
          "  --scene NAME    scene to start in (default Demo, or the replay's)\n"
-         "  --data-dir DIR  where stored settings live (default: the per-user data directory)\n"
+         "  --data-dir DIR  where stored settings and screenshots go (default: the per-user\n"
+         "                  data directory)\n"
          "  --seed N        seed of the random generator (default 1, or the replay's)\n"
+         "  --window WxH    window size in pixels (default 540x960); headless: the size of the\n"
+         "                  view (default 1080x1920)\n"
+         "  --fullscreen    fill the desktop\n"
+         "  --screenshot FILE --at-frame N\n"
+         "                  write frame N (from 1) as a PNG, then end the run; headless runs\n"
+         "                  draw it offscreen. In a window F12 saves screenshot-NNNN.png in the\n"
+         "                  data directory\n"
          "  --record FILE   write every frame's input, the seed and the step to FILE\n"
          "  --replay FILE   play back the input recorded in FILE instead of live input\n"
          "  --mute          play no sound\n"
@@ -33,70 +193,7 @@ const char* UsageText() {
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    auto value = [&](std::string_view& text) {
-      if (i + 1 >= argc) {
-        error = std::string(flag) + " needs a value";
-        return false;
-      }
-      text = argv[++i];
-      return true;
-    };
-    std::string_view text;
-    if (flag == "--headless") {
-      out.headless = true;
-    } else if (flag == "--mute") {
-      out.mute = true;
-    } else if (flag == "--check-assets") {
-      out.checkAssets = true;
-    } else if (flag == "--help" || flag == "-h") {
-      out.help = true;
-    } else if (flag == "--frames") {
-      if (!value(text)) return false;
-      if (!ParseInt(text, out.frames) || out.frames < 0) {
-        error = "--frames takes a whole number of frames, not '" + std::string(text) + "'";
-        return false;
-      }
-      out.framesGiven = true;
-    } else if (flag == "--seed") {
-      if (!value(text)) return false;
-      if (!ParseInt(text, out.seed)) {
-        error = "--seed takes a non-negative whole number, not '" + std::string(text) + "'";
-        return false;
-      }
-      out.seedGiven = true;
-    } else if (flag == "--scene") {
-      if (!value(text)) return false;
-      out.scene = std::string(text);
-      out.sceneGiven = true;
-    } else if (flag == "--record" || flag == "--replay") {
-      if (!value(text)) return false;
-      if (text.empty()) {
-        error = std::string(flag) + " takes a file";
-        return false;
-      }
-      (flag == "--record" ? out.recordFile : out.replayFile) = std::string(text);
-    } else if (flag == "--data-dir") {
-      if (!value(text)) return false;
-      if (text.empty()) {
-        error = "--data-dir takes a directory";
-        return false;
-      }
-      out.dataDir = std::string(text);
-    } else if (flag == "--log-level") {
-      if (!value(text)) return false;
-      if (!ParseLogLevel(text, out.logLevel)) {
-        error =
-            "--log-level takes debug, info, warning, error or off, not '" + std::string(text) + "'";
-        return false;
-      }
-    } else {
-      error = "unknown option '" + std::string(flag) + "'";
-      return false;
-    }
-  }
-  return true;
+  return Parser(argc, argv, out, error).Run();
 }
 
 }  // namespace sr

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -75,9 +79,10 @@ TEST_F(AppTest, HeadlessDemoPrintsOneSummaryLine) {
   ASSERT_EQ(
       Run({"--headless", "--frames", "120", "--data-dir", dataDir.c_str(), "--scene", "Demo"}), 0)
       << err.str();
-  // The turntable and the fountain, plus the orbs (orb and halo each) spawned at 0, 0.5, 1 and
-  // 1.5 s; the first one lives 2 s from its first frame, so it is still there at 2.000.
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=120 game_time=2\\.000 objects=10"));
+  // The turntable with its fountain and platter, the ground, the camera and the sun, plus the
+  // orbs (orb and halo each) spawned at 0, 0.5, 1 and 1.5 s; the first one lives 2 s from its
+  // first frame, so it is still there at 2.000.
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=120 game_time=2\\.000 objects=14"));
   EXPECT_TRUE(fs::is_directory(dataDir));
 }
 
@@ -85,7 +90,7 @@ TEST_F(AppTest, TheSeedIsAcceptedAndZeroFramesRunNothing) {
   const std::string dataDir = DataDir();
   ASSERT_EQ(Run({"--headless", "--frames", "0", "--seed", "7", "--data-dir", dataDir.c_str()}), 0)
       << err.str();
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=2"));
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=6"));
 }
 
 TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
@@ -103,7 +108,8 @@ TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
 
 TEST_F(AppTest, ABadCommandLineExitsTwoWithTheMessageAndTheUsage) {
   const std::vector<std::vector<const char*>> cases = {
-      {"--frames", "-3"}, {"--frames", "abc"}, {"--seed", "x"}, {"--frames"}, {"--wat"}};
+      {"--frames", "-3"}, {"--frames", "abc"},  {"--seed", "x"},           {"--frames"},
+      {"--wat"},          {"--window", "0x10"}, {"--screenshot", "x.png"}, {"--at-frame", "3"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
     EXPECT_EQ(Run(args), 2);
@@ -114,11 +120,48 @@ TEST_F(AppTest, ABadCommandLineExitsTwoWithTheMessageAndTheUsage) {
   }
 }
 
-TEST_F(AppTest, HelpPrintsTheUsageAndWithoutAWindowHeadlessIsRequired) {
+TEST_F(AppTest, HelpPrintsTheUsage) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(out.str(), UsageText());
-  EXPECT_EQ(Run({}), 2);
-  EXPECT_NE(err.str().find("--headless"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
+}
+
+// Sets environment variables for the life of the object and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void Unset(const char* name) {
+    Remember(name);
+    unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved) {
+      if (value.has_value()) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  void Remember(const char* name) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(AppTest, AWindowWithoutADisplayExitsOneWithOneClearMessage) {
+  ScopedEnvironment environment;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    environment.Unset(name);
+  const std::string dataDir = DataDir();
+  EXPECT_EQ(Run({"--data-dir", dataDir.c_str()}), 1);
+  const std::string text = err.str();
+  EXPECT_EQ(text.rfind("spellrun: cannot open a window: there is no display", 0), 0u) << text;
+  EXPECT_NE(text.find("--headless"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(AppTest, CheckAssetsExitsZeroOnTheShippedAssets) {

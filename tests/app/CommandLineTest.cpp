@@ -25,6 +25,10 @@ TEST(CommandLineTest, NoArgumentsGiveTheDefaults) {
   EXPECT_FALSE(options.mute);
   EXPECT_EQ(options.logLevel, LogLevel::Info);
   EXPECT_FALSE(options.help);
+  EXPECT_EQ(options.windowWidth, 0);
+  EXPECT_FALSE(options.fullscreen);
+  EXPECT_TRUE(options.screenshotFile.empty());
+  EXPECT_EQ(options.screenshotFrame, 0);
 }
 
 struct GoodCase {
@@ -61,6 +65,16 @@ TEST(CommandLineTest, EveryFlagIsRead) {
        [](const CommandLine& o) { return o.framesGiven && o.seedGiven && o.sceneGiven; }},
       {{"--headless"},
        [](const CommandLine& o) { return !o.framesGiven && !o.seedGiven && !o.sceneGiven; }},
+      {{"--window", "540x960"},
+       [](const CommandLine& o) { return o.windowWidth == 540 && o.windowHeight == 960; }},
+      {{"--window", "1x16384"},
+       [](const CommandLine& o) { return o.windowWidth == 1 && o.windowHeight == 16384; }},
+      {{"--fullscreen"}, [](const CommandLine& o) { return o.fullscreen; }},
+      {{"--screenshot", "a.png", "--at-frame", "1"},
+       [](const CommandLine& o) { return o.screenshotFile == "a.png" && o.screenshotFrame == 1; }},
+      // The two halves of a screenshot may come in either order, --frames may reach past it.
+      {{"--at-frame", "30", "--frames", "30", "--screenshot", "b.png"},
+       [](const CommandLine& o) { return o.screenshotFrame == 30 && o.screenshotFile == "b.png"; }},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
@@ -100,6 +114,22 @@ TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
       {{"--frames=3"}, "unknown option '--frames=3'"},
       {{"headless"}, "unknown option 'headless'"},
       {{"--headless", "--frames", "3", "--silent"}, "unknown option '--silent'"},
+      {{"--window"}, "--window needs a value"},
+      {{"--window", "540"}, "--window takes a size WIDTHxHEIGHT in pixels from 1 to 16384"},
+      {{"--window", "0x960"}, "not '0x960'"},
+      {{"--window", "540x-960"}, "not '540x-960'"},
+      {{"--window", "540x960x2"}, "not '540x960x2'"},
+      {{"--window", "x960"}, "not 'x960'"},
+      {{"--window", "16385x100"}, "not '16385x100'"},
+      {{"--window", "540X960"}, "not '540X960'"},
+      {{"--screenshot", ""}, "--screenshot takes a file"},
+      {{"--screenshot", "a.png"}, "--screenshot needs --at-frame N"},
+      {{"--at-frame", "5"}, "--at-frame needs --screenshot FILE"},
+      {{"--at-frame", "0", "--screenshot", "a.png"},
+       "--at-frame takes a frame number from 1, not '0'"},
+      {{"--at-frame", "x"}, "--at-frame takes a frame number from 1, not 'x'"},
+      {{"--screenshot", "a.png", "--at-frame", "50", "--frames", "10"},
+       "--at-frame 50 comes after the last frame (--frames 10)"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -112,9 +142,9 @@ TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
 
 TEST(CommandLineTest, UsageNamesEveryFlag) {
   const std::string usage = UsageText();
-  for (const char* flag :
-       {"--headless", "--frames", "--scene", "--data-dir", "--seed", "--log-level",
-        "--check-assets", "--help", "--record", "--replay", "--mute"}) {
+  for (const char* flag : {"--headless", "--frames", "--scene", "--data-dir", "--seed",
+                           "--log-level", "--check-assets", "--help", "--record", "--replay",
+                           "--mute", "--window", "--fullscreen", "--screenshot", "--at-frame"}) {
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
   }
 }

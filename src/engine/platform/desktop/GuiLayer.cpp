@@ -1,0 +1,233 @@
+#include "engine/platform/desktop/GuiLayer.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace sr {
+namespace {
+
+// A bold sans face reads at phone sizes; the fonts-dejavu-core package installs it. ImGui's own
+// bitmap font stands in where it is missing.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kFontAtlasSize = 32.0f;  // pixels; smaller and larger text scales from it
+
+constexpr ImGuiWindowFlags kAreaFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+
+ImVec4 Tinted(const ImVec4& colour, Color tint) {
+  return ImVec4(colour.x * tint.r, colour.y * tint.g, colour.z * tint.b, colour.w * tint.a);
+}
+
+// Screen pixels per window point (above 1 on high-density displays).
+Vec2 PixelsPerPoint(SDL_Window* window) {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GL_GetDrawableSize(window, &pw, &ph);
+  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return Vec2(1.0f);
+  return Vec2(static_cast<float>(pw) / static_cast<float>(w),
+              static_cast<float>(ph) / static_cast<float>(h));
+}
+
+}  // namespace
+
+GuiLayer::GuiLayer(Scene& guiScene, SDL_Window* sdlWindow, void* glContext, bool gles)
+    : scene(guiScene), window(sdlWindow) {
+  IMGUI_CHECKVERSION();
+  context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the layout comes from code each pass; nothing to remember
+  io.LogFilename = nullptr;
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
+    Log::Error("the immediate-mode GUI cannot start on this window");
+    return;
+  }
+  if (!ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core")) {
+    Log::Error("the immediate-mode GUI cannot start on this GL context");
+    ImGui_ImplSDL2_Shutdown();
+    return;
+  }
+  LoadFont();
+  ApplyStyle();
+  ready = true;
+}
+
+GuiLayer::~GuiLayer() {
+  if (Gui::IsDrawing()) Gui::SetBackend(nullptr);
+  ImGui::SetCurrentContext(context);
+  if (ready) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+  }
+  ImGui::DestroyContext(context);
+}
+
+void GuiLayer::LoadFont() {
+  ImGuiIO& io = ImGui::GetIO();
+  std::error_code ec;
+  if (std::filesystem::exists(kFontFile, ec) &&
+      io.Fonts->AddFontFromFileTTF(kFontFile, kFontAtlasSize) != nullptr) {
+    fontBase = kFontAtlasSize;
+    return;
+  }
+  Log::Warning("GUI font ", kFontFile, " is missing; using ImGui's built-in font");
+  io.Fonts->AddFontDefault();
+  fontBase = 13.0f;
+}
+
+void GuiLayer::ApplyStyle() {
+  ImGui::StyleColorsDark();
+  ImGuiStyle& style = ImGui::GetStyle();
+  // Neutral greys and white text, so that a tint colours the panel and its text alike.
+  style.Colors[ImGuiCol_Text] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+  style.Colors[ImGuiCol_Button] = ImVec4(0.22f, 0.22f, 0.22f, 0.9f);
+  style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.34f, 0.34f, 0.34f, 0.95f);
+  style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.46f, 0.46f, 0.46f, 1.0f);
+  style.FrameRounding = 6.0f;
+  style.FramePadding = ImVec2(8.0f, 6.0f);
+  style.ItemSpacing = ImVec2(6.0f, 6.0f);
+  style.WindowPadding = ImVec2(0.0f, 0.0f);
+  style.WindowBorderSize = 0.0f;
+}
+
+void GuiLayer::ProcessEvent(const SDL_Event& event) {
+  if (!ready) return;
+  ImGui::SetCurrentContext(context);
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      pointer = Vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT) break;
+      pointer = Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+      pointerDown = event.type == SDL_MOUSEBUTTONDOWN;
+      pressLatched = pressLatched || pointerDown;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE && !pointerDown) pointer = Vec2(-1.0e30f);
+      break;
+    default:
+      break;
+  }
+}
+
+bool GuiLayer::WantsPress(Vec2 windowPoint) const {
+  if (!ready) return false;
+  for (const Area& area : areas) {
+    if (windowPoint.x >= area.min.x && windowPoint.x < area.max.x && windowPoint.y >= area.min.y &&
+        windowPoint.y < area.max.y)
+      return true;
+  }
+  ImGui::SetCurrentContext(context);
+  return ImGui::GetIO().WantCaptureMouse;
+}
+
+// The SDL backend reads the pointer from SDL's global mouse state; ours comes from the events,
+// so it overrides the backend's reading. A press shorter than a frame still shows for one pass.
+void GuiLayer::FeedPointer() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = pointer.x < -1.0e29f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(pointer.x, pointer.y);
+  io.MouseDown[0] = pointerDown || pressLatched;
+  pressLatched = false;
+}
+
+void GuiLayer::Render() {
+  if (!ready) return;
+  ImGui::SetCurrentContext(context);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  FeedPointer();
+  ImGui::NewFrame();
+  areas.clear();
+  openAreas = 0;
+  implicitArea = false;
+  areaCount = 0;
+  controlCount = 0;
+  Gui::SetBackend(this);
+  scene.DispatchGui();
+  Gui::SetBackend(nullptr);
+  while (openAreas > 0)
+    EndArea();
+  if (implicitArea) CloseArea();
+  ImGui::Render();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);  // over the picture, in the window
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void GuiLayer::BeginArea(const GuiRect& pixels) {
+  const Vec2 scale = PixelsPerPoint(window);
+  ImGui::SetNextWindowPos(ImVec2(pixels.x / scale.x, pixels.y / scale.y), ImGuiCond_Always);
+  ImGui::SetNextWindowSize(ImVec2(pixels.width / scale.x, pixels.height / scale.y),
+                           ImGuiCond_Always);
+  const std::string name = "##area" + std::to_string(areaCount++);
+  ImGui::Begin(name.c_str(), nullptr, kAreaFlags);
+  ++openAreas;
+}
+
+void GuiLayer::EndArea() {
+  if (openAreas == 0) return;  // an unmatched EndArea is ignored, as ImGui would assert
+  CloseArea();
+  --openAreas;
+}
+
+// Records where the area really lies (a fitted default area grows with its content).
+void GuiLayer::CloseArea() {
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  areas.push_back(Area{Vec2(pos.x, pos.y), Vec2(pos.x + size.x, pos.y + size.y)});
+  ImGui::End();
+}
+
+// Controls outside any area stack in a default area at the top-left corner, fitted to them.
+void GuiLayer::EnsureArea() {
+  if (openAreas > 0 || implicitArea) return;
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
+  ImGui::Begin("##area-default", nullptr, kAreaFlags | ImGuiWindowFlags_AlwaysAutoResize);
+  implicitArea = true;
+}
+
+// Font size and tint for the next control; the caller pops `colours` style colours after it.
+void GuiLayer::PrepareControl(const GuiStyle& style, Color tint, int colours) {
+  EnsureArea();
+  const float size = style.fontSize > 0.0f ? style.fontSize : kDefaultFontSize;
+  ImGui::SetWindowFontScale(size / PixelsPerPoint(window).y / fontBase);
+  const ImGuiStyle& base = ImGui::GetStyle();
+  const ImGuiCol tinted[] = {ImGuiCol_Text, ImGuiCol_Button, ImGuiCol_ButtonHovered,
+                             ImGuiCol_ButtonActive};
+  for (int i = 0; i < colours; ++i)
+    ImGui::PushStyleColor(tinted[i], Tinted(base.Colors[tinted[i]], tint));
+  ImGui::PushID(controlCount++);  // two controls with one text stay two controls
+}
+
+bool GuiLayer::Button(std::string_view text, const GuiStyle& style, Color tint) {
+  PrepareControl(style, tint, 4);
+  const std::string label(text);
+  const bool pressed = ImGui::Button(label.c_str(), ImVec2(-FLT_MIN, 0.0f));
+  ImGui::PopID();
+  ImGui::PopStyleColor(4);
+  return pressed;
+}
+
+void GuiLayer::Label(std::string_view text, const GuiStyle& style, Color tint) {
+  PrepareControl(style, tint, 1);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopID();
+  ImGui::PopStyleColor(1);
+}
+
+}  // namespace sr
