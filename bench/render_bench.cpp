@@ -4,10 +4,10 @@
 // (Mesa's llvmpipe when there is no GPU).
 
 #include <benchmark/benchmark.h>
-#include <epoxy/egl.h>
 
 #include "BenchRun.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/OffscreenContext.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
@@ -74,51 +74,10 @@ void BM_RenderQueueBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderQueueBuild)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// An offscreen GL 3.3 core context for the length of one benchmark.
-class OffscreenContext {
- public:
-  OffscreenContext(int width, int height) {
-    display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE) return;
-    const EGLint config[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                             EGL_OPENGL_BIT,   EGL_DEPTH_SIZE,  24,
-                             EGL_NONE};
-    EGLConfig chosen = nullptr;
-    EGLint count = 0;
-    if (eglChooseConfig(display, config, &chosen, 1, &count) != EGL_TRUE || count == 0) return;
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION,
-                              3,
-                              EGL_CONTEXT_MINOR_VERSION,
-                              3,
-                              EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                              EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                              EGL_NONE};
-    context = eglCreateContext(display, chosen, EGL_NO_CONTEXT, version);
-    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, chosen, size);
-    ok = context != EGL_NO_CONTEXT && surface != EGL_NO_SURFACE &&
-         eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
-  }
-  ~OffscreenContext() {
-    if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    eglTerminate(display);
-  }
-  bool ok = false;
-
- private:
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
-  EGLSurface surface = EGL_NO_SURFACE;
-};
-
 void BM_GlFrame(benchmark::State& state) {
   constexpr int kWidth = 270, kHeight = 480;  // a quarter of the phone reference in each axis
   OffscreenContext context(kWidth, kHeight);
-  if (!context.ok) {
+  if (!context.Ok()) {
     state.SkipWithError("no offscreen GL context");
     return;
   }

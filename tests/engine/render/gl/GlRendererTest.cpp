@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/core/Screen.h"
+#include "engine/platform/OffscreenContext.h"
 #include "engine/render/Camera.h"
-#include "engine/render/gl/GlTestContext.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
@@ -85,7 +85,7 @@ class GlRendererTest : public EngineTest {
   }
   static bool IsRed(Pixel p) { return p.r > 150 && p.g < 40 && p.b < 40; }
 
-  GlTestContext context;
+  OffscreenContext context;
   std::unique_ptr<GlRenderer> renderer;
   Camera* camera = nullptr;
   Light* sun = nullptr;

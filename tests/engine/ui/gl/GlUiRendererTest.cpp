@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Screen.h"
-#include "engine/render/gl/GlTestContext.h"
+#include "engine/platform/OffscreenContext.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -57,7 +57,7 @@ class GlUiRendererTest : public CanvasTest {
     y1 = static_cast<int>(corners[2].y);
   }
 
-  GlTestContext context;
+  OffscreenContext context;
   GlUiRenderer ui;
   std::vector<uint8_t> pixels;
 };
