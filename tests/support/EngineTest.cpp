@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/App.h"
+#include "engine/services/Analytics.h"
 
 namespace sr::test {
 namespace fs = std::filesystem;
@@ -66,10 +67,12 @@ void EngineTest::StartRun(uint64_t runSeed) {
   options.assetsDir = assetsDir;
   options.seed = seed;
   runtime = std::make_unique<Runtime>(options);
+  Analytics::SetSink(&analyticsEvents);
 }
 
 void EngineTest::EndRun() {
   runtime.reset();
+  Analytics::SetSink(nullptr);
 }
 
 void EngineTest::UseShippedAssets() {

@@ -14,6 +14,7 @@
 #include "engine/data/DataError.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Runtime.h"
+#include "engine/services/RecordingAnalyticsSink.h"
 
 namespace sr::test {
 
@@ -59,6 +60,8 @@ class EngineTest : public ::testing::Test {
   Runtime& GetRuntime() { return *runtime; }
   /// The recording audio device every run plays into.
   NullAudioDevice& Audio() { return *audio; }
+  /// The design events every run sends, kept across StartRun() so runs read as one sequence.
+  RecordingAnalyticsSink& AnalyticsEvents() { return analyticsEvents; }
   Scene& GetScene() { return runtime->GetScene(); }
   const std::filesystem::path& DataDir() const { return dataDir; }
   const std::filesystem::path& AssetsDir() const { return assetsDir; }
@@ -99,6 +102,7 @@ class EngineTest : public ::testing::Test {
   std::filesystem::path dataDir;
   std::filesystem::path assetsDir;
   std::unique_ptr<LogCapture> log;
+  RecordingAnalyticsSink analyticsEvents;
   std::unique_ptr<NullAudioDevice> audio;  // outlives every run: sources stop on it at the end
   std::unique_ptr<Runtime> runtime;
   uint64_t seed = 1;

@@ -8,6 +8,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/math/Random.h"
+#include "engine/services/Analytics.h"
 
 namespace sr {
 namespace fs = std::filesystem;
@@ -22,6 +23,8 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
   fs::create_directories(options.dataDir, ec);
   if (ec)
     Log::Error("cannot create the data directory ", options.dataDir.string(), ": ", ec.message());
+  analytics = std::make_unique<FileAnalyticsSink>(options.dataDir / "analytics.jsonl");
+  Analytics::SetSink(analytics.get());
   settings = std::make_unique<StoredSettings>(options.dataDir / "settings.json");
   settings->Load();
   StoredSettings::SetCurrent(settings.get());
@@ -43,6 +46,7 @@ Runtime::Runtime(const RuntimeOptions& runOptions)
 
 Runtime::~Runtime() {
   scene.Clear();
+  if (Analytics::Sink() == analytics.get()) Analytics::SetSink(nullptr);
   scene.RemoveSystem(physics);
   scene.RemoveSystem(ui);
   if (UiEventSystem::Current() == &ui) UiEventSystem::SetCurrent(nullptr);

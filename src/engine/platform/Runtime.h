@@ -10,6 +10,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/services/FileAnalyticsSink.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiEventSystem.h"
 
@@ -58,6 +59,7 @@ class Runtime {
  private:
   RuntimeOptions options;
   std::unique_ptr<StoredSettings> settings;
+  std::unique_ptr<FileAnalyticsSink> analytics;  // design events, appended to analytics.jsonl
   AssetDatabase assets;
   InputSystem input;     // outlives the scene, whose behaviours read it until the end
   Tweens tweens;         // outlives the scene, whose objects its tweens point at

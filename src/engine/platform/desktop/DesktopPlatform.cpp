@@ -17,6 +17,7 @@
 #include "engine/platform/desktop/SdlKeys.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
+#include "engine/services/Social.h"
 
 namespace sr {
 namespace {
@@ -232,6 +233,7 @@ void DesktopPlatform::SetPaused(bool pause) {
   if (pause == paused) return;  // minimise and background can both report one pause
   paused = pause;
   runtime.GetScene().NotifyAppPause(pause);
+  Social::NotifyAppHidden(pause);
 }
 
 void DesktopPlatform::HandleWindowEvent(const SDL_Event& event) {
