@@ -239,7 +239,7 @@ std::unique_ptr<AudioDevice> OpenAudio(bool mute) {
   return silent;
 }
 
-DesktopOptions WindowOptions(const CommandLine& options) {
+DesktopOptions WindowOptions(const CommandLine& options, const RunPlan& plan) {
   DesktopOptions window;
   if (options.windowWidth > 0) {
     window.width = options.windowWidth;
@@ -251,6 +251,10 @@ DesktopOptions WindowOptions(const CommandLine& options) {
   // A screenshot shows the same moment of game time in every run, as a headless one does.
   if (options.screenshotFrame > 0) window.fixedStep = HeadlessLoop::kFrameStep;
   if (options.framesGiven) window.frames = options.frames;
+  // Recorded and replayed runs step by the replay's fixed step, so a playback in a window
+  // reproduces the run exactly; a playback ends with the replay unless --frames says otherwise.
+  if (!options.recordFile.empty() || !options.replayFile.empty()) window.fixedStep = plan.step;
+  if (!options.replayFile.empty()) window.frames = plan.frames;
   return window;
 }
 
@@ -260,7 +264,7 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
   DesktopPlatform platform(runtime);
   std::string error;
   // The window opens first: the scene may read the screen's size as it starts.
-  if (!platform.Open(WindowOptions(options), error)) {
+  if (!platform.Open(WindowOptions(options, plan), error)) {
     err << "spellrun: " << error << kNoWindowHint;
     return 1;
   }

@@ -139,5 +139,24 @@ TEST_F(AppScreenshotTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
   EXPECT_NE(err.str().find("cannot write the screenshot " + file), std::string::npos) << err.str();
 }
 
+TEST_F(AppScreenshotTest, AReplayInAWindowRunsItsFramesAtItsStep) {
+  const std::string recorded = (root / "headless.replay").string();
+  ASSERT_EQ(Run({"--headless", "--frames", "20", "--seed", "9", "--record", recorded.c_str()}), 0)
+      << err.str();
+  // Playing it in a window while recording again must give back the same file: the same seed,
+  // step and scene, and exactly the replay's frames.
+  const std::string replayed = (root / "window.replay").string();
+  ASSERT_EQ(Run({"--window", "48x64", "--replay", recorded.c_str(), "--record", replayed.c_str()}),
+            0)
+      << err.str();
+  auto text = [](const std::string& file) {
+    std::ostringstream buffer;
+    buffer << std::ifstream(file, std::ios::binary).rdbuf();
+    return buffer.str();
+  };
+  EXPECT_FALSE(text(recorded).empty());
+  EXPECT_EQ(text(replayed), text(recorded));
+}
+
 }  // namespace
 }  // namespace sr
