@@ -14,6 +14,10 @@
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace sr::bench {
 namespace {
@@ -74,6 +78,32 @@ void BM_RenderQueueBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderQueueBuild)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A menu-like overlay over the level: rounded panels, icons and labels, as the game's HUD and
+// results panel have. Its batches must not grow with the level either.
+void BuildHud(Scene& scene) {
+  SceneObject& canvasObject = scene.CreateObject("Hud");
+  canvasObject.AddComponent<Canvas>();
+  canvasObject.AddComponent<RectTransform>();
+  for (int i = 0; i < 12; ++i) {
+    SceneObject& panel = scene.CreateObject("Panel", &canvasObject.GetTransform());
+    RectTransform* rect = panel.AddComponent<RectTransform>();
+    rect->SetSizeDelta(Vec2(300.0f, 120.0f));
+    rect->SetAnchoredPosition(Vec2(static_cast<float>(i % 3) * 320.0f - 320.0f,
+                                   static_cast<float>(i / 3) * 140.0f - 210.0f));
+    Image* image = panel.AddComponent<Image>();
+    image->color = Color{0.95f, 0.75f, 0.2f, 1.0f};
+    image->cornerRadius = 24.0f;
+    SceneObject& label = scene.CreateObject("Label", &panel.GetTransform());
+    RectTransform* labelRect = label.AddComponent<RectTransform>();
+    labelRect->SetAnchorMin(Vec2(0.0f));
+    labelRect->SetAnchorMax(Vec2(1.0f));
+    labelRect->SetSizeDelta(Vec2(0.0f));
+    Text* text = label.AddComponent<Text>();
+    text->text = "Gold " + std::to_string(100 * i);
+    text->fontSize = 48.0f;
+  }
+}
+
 void BM_GlFrame(benchmark::State& state) {
   constexpr int kWidth = 270, kHeight = 480;  // a quarter of the phone reference in each axis
   OffscreenContext context(kWidth, kHeight);
@@ -85,6 +115,7 @@ void BM_GlFrame(benchmark::State& state) {
   Screen::width = kWidth;
   Screen::height = kHeight;
   BuildLevel(run.GetScene(), static_cast<int>(state.range(0)));
+  BuildHud(run.GetScene());
   {
     GlRenderer renderer(run.GetScene());
     if (!renderer.Initialise()) {

@@ -27,6 +27,7 @@
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
 #include "engine/ui/UiTypes.h"
+#include "presentation/PresentationTypes.h"
 
 namespace sr {
 
@@ -37,6 +38,7 @@ void RegisterTypes() {
   RegisterUiTypes();
   RegisterRenderTypes();
   RegisterPhysicsTypes();
+  spellrun::RegisterPresentationTypes();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/ui/Font.h"
 
+#include <algorithm>
+
 #include <stb/stb_truetype.h>
 
 #include <fstream>
@@ -59,17 +61,24 @@ bool Font::Bake(std::string& error) {
   constexpr int kCount = kLastChar - kFirstChar + 1;
   std::vector<stbtt_packedchar> packed(kCount);
   // Grow the atlas until every glyph fits; 1024×512 is enough for 64 px faces.
+  // Below the glyphs sits a block of full coverage: solid quads drawn from it share the atlas
+  // with text, so panels and their labels batch into one draw.
+  constexpr int kSolidRows = 4;
   for (int height = 256; height <= 4096; height *= 2) {
     const int width = 1024;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const int total = height + kSolidRows;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(total), 0);
     stbtt_pack_context pack;
     if (!stbtt_PackBegin(&pack, pixels.data(), width, height, 0, 2, nullptr)) break;
     const int ok = stbtt_PackFontRange(&pack, bytes.data(), 0, kBakePixelHeight, kFirstChar, kCount,
                                        packed.data());
     stbtt_PackEnd(&pack);
     if (!ok) continue;
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(width) * height, pixels.end(),
+              uint8_t{255});
     glyphs.resize(kCount);
-    const Vec2 atlasSize(static_cast<float>(width), static_cast<float>(height));
+    const Vec2 atlasSize(static_cast<float>(width), static_cast<float>(total));
+    solidUv = Vec2(0.5f, (static_cast<float>(height) + 0.5f * kSolidRows) / atlasSize.y);
     for (int i = 0; i < kCount; ++i) {
       const stbtt_packedchar& p = packed[static_cast<size_t>(i)];
       GlyphInfo& glyph = glyphs[static_cast<size_t>(i)];
@@ -79,7 +88,7 @@ bool Font::Bake(std::string& error) {
       glyph.size = Vec2(p.xoff2 - p.xoff, p.yoff2 - p.yoff);
       glyph.advance = p.xadvance;
     }
-    atlas = std::make_shared<UiTexture>(width, height, 1, std::move(pixels));
+    atlas = std::make_shared<UiTexture>(width, total, 1, std::move(pixels));
     return true;
   }
   error = "its glyphs do not fit a 1024×4096 atlas";

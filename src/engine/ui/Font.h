@@ -47,6 +47,8 @@ class Font {
   float LineGap() const { return lineGap; }
   /// The coverage atlas.
   const std::shared_ptr<const UiTexture>& Atlas() const { return atlas; }
+  /// A point of the atlas with full coverage, for solid quads that batch with text.
+  Vec2 SolidUv() const { return solidUv; }
 
   /// Coverage of `c` drawn `pixelHeight` pixels from ascent to descent, for painting glyphs into
   /// sprites. Empty for characters without outline. `origin` is the top-left corner's offset from
@@ -69,6 +71,7 @@ class Font {
   float ascent = 0, descent = 0, lineGap = 0;
   float scale = 0;  // font units to atlas pixels
   std::shared_ptr<const UiTexture> atlas;
+  Vec2 solidUv{0.0f};
 };
 
 /// The UI's two faces, regular and bold. `fonts/fonts.json` under the assets folder names the

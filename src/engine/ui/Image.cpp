@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/SpriteSet.h"
 
 namespace sr {
@@ -56,20 +57,27 @@ UiRect Image::DrawRect() const {
 void Image::PopulateMesh(UiMeshBuilder& builder) const {
   const UiRect area = DrawRect();
   const Color shown{color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+  // Plain quads come from the text atlas's solid block when there is one, so a panel and its
+  // labels are one batch.
+  const std::shared_ptr<const Font> font = FontLibrary::Get(false);
+  const std::shared_ptr<const UiTexture>& solid =
+      font != nullptr ? font->Atlas() : UiTexture::White();
+  const Vec2 solidMin = font != nullptr ? font->SolidUv() : Vec2(0.0f);
+  const Vec2 solidMax = font != nullptr ? font->SolidUv() : Vec2(1.0f);
   if (shadowColor.a > 0.0f) {
     // The shadow grows by its soft edge so the fade-out fits inside its quad.
     const UiRect shadow{area.min + shadowOffset - Vec2(shadowSoftness),
                         area.size + Vec2(2.0f * shadowSoftness)};
     Color c = shadowColor;
     c.a *= shown.a;
-    builder.AddQuad(shadow, Vec2(0.0f), Vec2(1.0f), c, UiTexture::White(),
-                    cornerRadius + shadowSoftness, shadowSoftness);
+    builder.AddQuad(shadow, solidMin, solidMax, c, solid, cornerRadius + shadowSoftness,
+                    shadowSoftness);
   }
   if (const Sprite* picture = ActiveSprite()) {
     builder.AddQuad(area, picture->uvMin, picture->uvMax, shown, ActiveSpriteSet()->Texture(),
                     cornerRadius);
   } else {
-    builder.AddQuad(area, Vec2(0.0f), Vec2(1.0f), shown, UiTexture::White(), cornerRadius);
+    builder.AddQuad(area, solidMin, solidMax, shown, solid, cornerRadius);
   }
 }
 

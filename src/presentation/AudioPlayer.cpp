@@ -1,0 +1,210 @@
+#include "presentation/AudioPlayer.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/math/Random.h"
+#include "engine/storage/StoredSettings.h"
+
+namespace spellrun {
+
+using sr::AudioClipRef;
+using sr::Routine;
+
+void AudioPlayer::Describe(sr::TypeBuilder<AudioPlayer>& type) {
+  type.Field("musicSource", &AudioPlayer::musicSource)
+      .Field("slomoSource", &AudioPlayer::slomoSource)
+      .Field("buttonClicks", &AudioPlayer::buttonClicks)
+      .Field("win", &AudioPlayer::win)
+      .Field("lose", &AudioPlayer::lose)
+      .Field("positiveCollectible", &AudioPlayer::positiveCollectible)
+      .Field("toggleClick", &AudioPlayer::toggleClick)
+      .Field("moneySpent", &AudioPlayer::moneySpent)
+      .Field("moneyCollected", &AudioPlayer::moneyCollected)
+      .Field("successfulAction", &AudioPlayer::successfulAction)
+      .Field("failedAction", &AudioPlayer::failedAction)
+      .Field("jump", &AudioPlayer::jump)
+      .Field("jumpBig", &AudioPlayer::jumpBig)
+      .Field("boomTrigger", &AudioPlayer::boomTrigger)
+      .Field("poofTrigger", &AudioPlayer::poofTrigger)
+      .Field("popTrigger", &AudioPlayer::popTrigger)
+      .Field("slashTrigger", &AudioPlayer::slashTrigger)
+      .Field("pushTrigger", &AudioPlayer::pushTrigger)
+      .Field("smashTrigger", &AudioPlayer::smashTrigger)
+      .Field("enchant", &AudioPlayer::enchant)
+      .Field("carCollect", &AudioPlayer::carCollect)
+      .Field("carWearOff", &AudioPlayer::carWearOff)
+      .Field("audioSlider", &AudioPlayer::audioSlider)
+      .Field("musicSlider", &AudioPlayer::musicSlider)
+      .Method("SetAudioVolume", &AudioPlayer::SetAudioVolume)
+      .Method("SetMusicVolume", &AudioPlayer::SetMusicVolume)
+      .Method("SetMusic", &AudioPlayer::SetMusic)
+      .Method("PlayButtonSound", &AudioPlayer::PlayButtonSound)
+      .Method("PlayCoinsSound", &AudioPlayer::PlayCoinsSound)
+      .Method("PlayToggleSound", &AudioPlayer::PlayToggleSound);
+}
+
+void AudioPlayer::OnCreate() {
+  const sr::StoredSettings& settings = sr::StoredSettings::Current();
+  audioVolume = settings.GetFloat(AUDIO_VOLUME_PREF_KEY, 1.0f);
+  musicVolume = settings.GetFloat(MUSIC_VOLUME_PREF_KEY, 1.0f);
+  // A slider wired to the setters calls them back here with the same value, storing it again.
+  if (sr::Slider* slider = audioSlider.Get()) slider->SetValue(audioVolume);
+  if (sr::Slider* slider = musicSlider.Get()) slider->SetValue(musicVolume);
+  audioSource = GetComponent<sr::AudioSource>();
+  if (sr::AudioSource* music = musicSource.Get()) music->SetVolume(musicVolume);
+  // Looked up by name like any caller would, so a second, misnamed service publishes nothing.
+  InitializeAudio();
+}
+
+void AudioPlayer::InitializeAudio() {
+  sr::SceneObject* object =
+      sr::Scene::HasCurrent() ? sr::Scene::Current().Find(AUDIO_PLAYER_OBJECT_NAME) : nullptr;
+  AudioPlayer* service = object != nullptr ? object->GetComponent<AudioPlayer>() : nullptr;
+  *audioPlayer = service;
+  if (service == nullptr) {
+    sr::Log::Debug("audio: no scene object '", AUDIO_PLAYER_OBJECT_NAME,
+                   "' with an AudioPlayer; sounds are skipped");
+    return;
+  }
+  *MusicSource = service->musicSource;
+  *SlomoSource = service->slomoSource;
+  *ButtonClicks = service->buttonClicks;
+  *Win = service->win;
+  *Lose = service->lose;
+  *PositiveCollectible = service->positiveCollectible;
+  *ToggleClick = service->toggleClick;
+  *MoneySpent = service->moneySpent;
+  *MoneyCollected = service->moneyCollected;
+  *SuccessfulAction = service->successfulAction;
+  *FailedAction = service->failedAction;
+  *Jump = service->jump;
+  *JumpBig = service->jumpBig;
+  *BoomTrigger = service->boomTrigger;
+  *PoofTrigger = service->poofTrigger;
+  *PopTrigger = service->popTrigger;
+  *SlashTrigger = service->slashTrigger;
+  *PushTrigger = service->pushTrigger;
+  *SmashTrigger = service->smashTrigger;
+  *Enchant = service->enchant;
+  *CarCollect = service->carCollect;
+  *CarWearOff = service->carWearOff;
+}
+
+AudioPlayer* AudioPlayer::Resolve() {
+  if (*audioPlayer == nullptr) InitializeAudio();
+  return audioPlayer->Get();
+}
+
+void AudioPlayer::Play(const AudioClipRef& audioClip, float volume, float delayInSeconds,
+                       bool distanceDropoff, float distance, float maxDistance) {
+  if (AudioPlayer* service = Resolve())
+    service->PlayClip(audioClip, volume, delayInSeconds, distanceDropoff, distance, maxDistance);
+}
+
+void AudioPlayer::PlayRandom(const std::vector<AudioClipRef>& audioClips, float volume,
+                             float delayInSeconds, bool distanceDropoff, float distance,
+                             float maxDistance) {
+  if (AudioPlayer* service = Resolve()) {
+    service->PlayRandomClip(audioClips, volume, delayInSeconds, distanceDropoff, distance,
+                            maxDistance);
+  }
+}
+
+void AudioPlayer::TurnMusic(bool on) {
+  if (AudioPlayer* service = Resolve()) service->SetMusic(on);
+}
+
+void AudioPlayer::TurnSlomoLoop(bool on) {
+  if (Resolve() == nullptr) return;
+  sr::AudioSource* slomo = SlomoSource->Get();
+  if (slomo == nullptr) return;
+  if (on) {
+    slomo->Play();
+  } else {
+    slomo->Stop();
+  }
+}
+
+void AudioPlayer::PlayRandomClip(const std::vector<AudioClipRef>& audioClips, float volume,
+                                 float delayInSeconds, bool distanceDropoff, float distance,
+                                 float maxDistance) {
+  if (audioClips.empty()) return;
+  const int index = sr::Random::Shared().Range(0, static_cast<int>(audioClips.size()));
+  PlayClip(audioClips[static_cast<size_t>(index)], volume, delayInSeconds, distanceDropoff,
+           distance, maxDistance);
+}
+
+void AudioPlayer::PlayClip(const AudioClipRef& audioClip, float volume, float delayInSeconds,
+                           bool distanceDropoff, float distance, float maxDistance) {
+  if (distanceDropoff) {
+    if (maxDistance == 0.0f) return;
+    volume = distance > maxDistance ? 0.0f : volume * (maxDistance - distance) / maxDistance;
+  }
+  if (delayInSeconds != 0.0f) {
+    StartRoutine(PlaySoundAfterDelay(audioClip, volume, delayInSeconds));
+    return;
+  }
+  if (sr::AudioSource* effects = audioSource.Get())
+    effects->PlayOneShot(audioClip, volume * audioVolume);
+}
+
+Routine AudioPlayer::PlaySoundAfterDelay(AudioClipRef audioClip, float volume,
+                                         float delayInSeconds) {
+  if (audioSource == nullptr) co_return;
+  co_await sr::WaitSeconds{delayInSeconds};
+  // The effects volume of this moment counts, so a change made during the wait is heard.
+  if (sr::AudioSource* effects = audioSource.Get())
+    effects->PlayOneShot(audioClip, volume * audioVolume);
+}
+
+void AudioPlayer::PlayButtonSound() {
+  PlayRandomClip(buttonClicks);
+}
+
+void AudioPlayer::PlayCoinsSound() {
+  PlayClip(moneySpent);
+}
+
+void AudioPlayer::PlayToggleSound() {
+  PlayClip(toggleClick);
+}
+
+void AudioPlayer::SetMusic(bool on) {
+  if (on) {
+    if (sr::AudioSource* music = musicSource.Get()) music->Play();
+  } else {
+    StartRoutine(MusicFadeOut());
+  }
+}
+
+Routine AudioPlayer::MusicFadeOut() {
+  // Kept in double: a float summed over 60 frames would outlast the second by a frame.
+  double timer = 1.0;
+  do {
+    sr::AudioSource* music = musicSource.Get();
+    if (music == nullptr) co_return;
+    music->SetVolume(musicVolume * static_cast<float>(timer));
+    timer -= static_cast<double>(sr::Time::deltaTime);
+    co_await sr::NextFrame{};
+  } while (timer > 0.0);
+  if (sr::AudioSource* music = musicSource.Get()) {
+    music->Stop();
+    music->SetVolume(musicVolume);
+  }
+}
+
+void AudioPlayer::SetAudioVolume(float value) {
+  audioVolume = value;
+  sr::StoredSettings::Current().SetFloat(AUDIO_VOLUME_PREF_KEY, value);
+  if (sr::AudioSource* slomo = slomoSource.Get()) slomo->SetVolume(value);
+}
+
+void AudioPlayer::SetMusicVolume(float value) {
+  musicVolume = value;
+  sr::StoredSettings::Current().SetFloat(MUSIC_VOLUME_PREF_KEY, value);
+  if (sr::AudioSource* music = musicSource.Get()) music->SetVolume(value);
+}
+
+}  // namespace spellrun
