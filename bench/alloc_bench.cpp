@@ -3,88 +3,14 @@
 // allocator or fragments its heap mid-level.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "BenchRun.h"
+#include "CountingAllocator.h"
 #include "DataFixtures.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Instantiate.h"
-
-namespace {
-
-// The engine runs on one thread; the benchmark library may not, so the count is atomic.
-std::atomic<uint64_t> allocations{0};
-
-void* CountedAllocate(std::size_t size, std::size_t alignment) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  void* block = nullptr;
-  if (alignment <= alignof(std::max_align_t)) {
-    block = std::malloc(size);
-  } else if (posix_memalign(&block, alignment, size) != 0) {
-    block = nullptr;
-  }
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return CountedAllocate(size, 0);
-}
-void* operator new[](std::size_t size) {
-  return CountedAllocate(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return CountedAllocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return CountedAllocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return CountedAllocate(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return CountedAllocate(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
 
 namespace sr::bench {
 namespace {
@@ -164,10 +90,10 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     state.SkipWithError("the routines of the steady scene are not running");
     return;
   }
-  const uint64_t before = allocations.load();
+  const uint64_t before = allocationCount.load();
   for (auto _ : state)
     scene.Tick(kFrame);
-  ReportAllocations(state, allocations.load() - before);
+  ReportAllocations(state, allocationCount.load() - before);
 }
 
 // For scale, not a goal: the same level with one small template copied in and a copy destroyed
@@ -190,10 +116,10 @@ void BM_SpawnFrameAllocations(benchmark::State& state) {
   };
   for (int i = 0; i < kWarmUpFrames; ++i)
     frame();
-  const uint64_t before = allocations.load();
+  const uint64_t before = allocationCount.load();
   for (auto _ : state)
     frame();
-  ReportAllocations(state, allocations.load() - before);
+  ReportAllocations(state, allocationCount.load() - before);
 }
 
 BENCHMARK(BM_SteadyFrameAllocations);

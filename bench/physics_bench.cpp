@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchRun.h"
+#include "CountingAllocator.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -24,45 +25,13 @@
 
 namespace {
 
-std::atomic<uint64_t> allocations{0};
-
-void* Counted(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
 void* BulletAlloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  sr::bench::allocationCount.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size);
 }
 void BulletFree(void* block) {
   std::free(block);
 }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Counted(size);
-}
-void* operator new[](std::size_t size) {
-  return Counted(size);
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
-
-namespace {
 
 using sr::Vec3;
 constexpr float kStep = 0.02f;
@@ -156,13 +125,13 @@ void BM_EnginePile(benchmark::State& state) {
   }
   for (int i = 0; i < kWarmUpSteps; ++i)
     scene.Step();
-  const uint64_t before = allocations.load();
+  const uint64_t before = sr::bench::allocationCount.load();
   int64_t steps = 0;
   for (auto _ : state) {
     scene.Step();
     ++steps;
   }
-  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
          scene.world.PairCount());
 }
 
@@ -185,14 +154,14 @@ void BM_EngineGrid(benchmark::State& state) {
     move();
     scene.Step();
   }
-  const uint64_t before = allocations.load();
+  const uint64_t before = sr::bench::allocationCount.load();
   int64_t steps = 0;
   for (auto _ : state) {
     move();
     scene.Step();
     ++steps;
   }
-  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
          scene.world.PairCount());
   state.counters["entries"] = static_cast<double>(EnterCounter::entries);
 }
@@ -208,13 +177,13 @@ void BM_EngineTriggerPairs(benchmark::State& state) {
   }
   for (int i = 0; i < kWarmUpSteps; ++i)
     scene.Step();
-  const uint64_t before = allocations.load();
+  const uint64_t before = sr::bench::allocationCount.load();
   int64_t steps = 0;
   for (auto _ : state) {
     scene.Step();
     ++steps;
   }
-  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
          scene.world.PairCount());
   if (scene.world.PairCount() != static_cast<size_t>(state.range(0)))
     state.SkipWithError("the trigger pairs do not all touch");
@@ -293,13 +262,13 @@ void BM_BulletPile(benchmark::State& state) {
     scene.AddDynamic(PileSpot(i));
   for (int i = 0; i < kWarmUpSteps; ++i)
     scene.Step();
-  const uint64_t before = allocations.load();
+  const uint64_t before = sr::bench::allocationCount.load();
   int64_t steps = 0;
   for (auto _ : state) {
     scene.Step();
     ++steps;
   }
-  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
          scene.TouchingManifolds());
 }
 
@@ -324,14 +293,14 @@ void BM_BulletGrid(benchmark::State& state) {
     move();
     scene.Step();
   }
-  const uint64_t before = allocations.load();
+  const uint64_t before = sr::bench::allocationCount.load();
   int64_t steps = 0;
   for (auto _ : state) {
     move();
     scene.Step();
     ++steps;
   }
-  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
          scene.TouchingManifolds());
 }
 
@@ -342,13 +311,13 @@ void BM_BulletTriggerPairs(benchmark::State& state) {
     scene.AddTrigger(PairSpot(i));
   for (int i = 0; i < kWarmUpSteps; ++i)
     scene.Step();
-  const uint64_t before = allocations.load();
+  const uint64_t before = sr::bench::allocationCount.load();
   int64_t steps = 0;
   for (auto _ : state) {
     scene.Step();
     ++steps;
   }
-  Report(state, steps, allocations.load() - before, static_cast<size_t>(count),
+  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
          scene.TouchingManifolds());
 }
 
