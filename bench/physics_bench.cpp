@@ -86,6 +86,33 @@ void Report(benchmark::State& state, int64_t steps, uint64_t allocs, size_t obje
   state.counters["pairs"] = static_cast<double>(pairs);
 }
 
+// Warms a scene up, then runs one step (after `move`) per iteration. Returns the steps timed and
+// the allocations they made.
+struct Stepped {
+  int64_t steps = 0;
+  uint64_t allocations = 0;
+};
+template <class SceneT, class Move>
+Stepped StepScene(benchmark::State& state, SceneT& scene, const Move& move) {
+  for (int i = 0; i < kWarmUpSteps; ++i) {
+    move();
+    scene.Step();
+  }
+  const uint64_t before = sr::bench::allocationCount.load();
+  Stepped result;
+  for (auto _ : state) {
+    move();
+    scene.Step();
+    ++result.steps;
+  }
+  result.allocations = sr::bench::allocationCount.load() - before;
+  return result;
+}
+template <class SceneT>
+Stepped StepScene(benchmark::State& state, SceneT& scene) {
+  return StepScene(state, scene, [] {});
+}
+
 // --- The engine side ------------------------------------------------------------------------
 
 struct EngineScene {
@@ -123,16 +150,8 @@ void BM_EnginePile(benchmark::State& state) {
     box.AddComponent<sr::BoxCollider>();
     box.AddComponent<sr::RigidBody>();
   }
-  for (int i = 0; i < kWarmUpSteps; ++i)
-    scene.Step();
-  const uint64_t before = sr::bench::allocationCount.load();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    scene.Step();
-    ++steps;
-  }
-  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
-         scene.world.PairCount());
+  const Stepped run = StepScene(state, scene);
+  Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.world.PairCount());
 }
 
 void BM_EngineGrid(benchmark::State& state) {
@@ -150,19 +169,8 @@ void BM_EngineGrid(benchmark::State& state) {
     for (int i = 0; i < moving; ++i)
       scene.movers[static_cast<size_t>(i)]->SetPosition(GridSpot(i, moving, scene.step));
   };
-  for (int i = 0; i < kWarmUpSteps; ++i) {
-    move();
-    scene.Step();
-  }
-  const uint64_t before = sr::bench::allocationCount.load();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    move();
-    scene.Step();
-    ++steps;
-  }
-  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
-         scene.world.PairCount());
+  const Stepped run = StepScene(state, scene, move);
+  Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.world.PairCount());
   state.counters["entries"] = static_cast<double>(EnterCounter::entries);
 }
 
@@ -175,16 +183,8 @@ void BM_EngineTriggerPairs(benchmark::State& state) {
     item.AddComponent<sr::RigidBody>()->SetKinematic(true);
     item.AddComponent<StayCounter>();
   }
-  for (int i = 0; i < kWarmUpSteps; ++i)
-    scene.Step();
-  const uint64_t before = sr::bench::allocationCount.load();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    scene.Step();
-    ++steps;
-  }
-  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
-         scene.world.PairCount());
+  const Stepped run = StepScene(state, scene);
+  Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.world.PairCount());
   if (scene.world.PairCount() != static_cast<size_t>(state.range(0)))
     state.SkipWithError("the trigger pairs do not all touch");
 }
@@ -260,16 +260,8 @@ void BM_BulletPile(benchmark::State& state) {
   scene.AddStatic(scene.floorShape, Vec3(25, -0.5f, 25));
   for (int i = 0; i < count; ++i)
     scene.AddDynamic(PileSpot(i));
-  for (int i = 0; i < kWarmUpSteps; ++i)
-    scene.Step();
-  const uint64_t before = sr::bench::allocationCount.load();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    scene.Step();
-    ++steps;
-  }
-  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
-         scene.TouchingManifolds());
+  const Stepped run = StepScene(state, scene);
+  Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.TouchingManifolds());
 }
 
 void BM_BulletGrid(benchmark::State& state) {
@@ -289,19 +281,8 @@ void BM_BulletGrid(benchmark::State& state) {
       scene.world.updateSingleAabb(movers[static_cast<size_t>(i)]);
     }
   };
-  for (int i = 0; i < kWarmUpSteps; ++i) {
-    move();
-    scene.Step();
-  }
-  const uint64_t before = sr::bench::allocationCount.load();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    move();
-    scene.Step();
-    ++steps;
-  }
-  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
-         scene.TouchingManifolds());
+  const Stepped run = StepScene(state, scene, move);
+  Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.TouchingManifolds());
 }
 
 void BM_BulletTriggerPairs(benchmark::State& state) {
@@ -309,16 +290,8 @@ void BM_BulletTriggerPairs(benchmark::State& state) {
   BareScene scene;
   for (int i = 0; i < count; ++i)
     scene.AddTrigger(PairSpot(i));
-  for (int i = 0; i < kWarmUpSteps; ++i)
-    scene.Step();
-  const uint64_t before = sr::bench::allocationCount.load();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    scene.Step();
-    ++steps;
-  }
-  Report(state, steps, sr::bench::allocationCount.load() - before, static_cast<size_t>(count),
-         scene.TouchingManifolds());
+  const Stepped run = StepScene(state, scene);
+  Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.TouchingManifolds());
 }
 
 struct CountBulletAllocations {
