@@ -75,10 +75,8 @@ void BM_SceneTick(benchmark::State& state) {
   ReportPerObject(state, state.range(0));
 }
 
-// The floor: one virtual call per object, nothing else.
-void BM_PlainVirtualLoop(benchmark::State& state) {
-  BenchRun run;
-  std::vector<Behaviour*> tickers = FillTickers(run.GetScene(), state.range(0));
+// One virtual OnFrame call per behaviour per iteration, and nothing else.
+void TimeVirtualCalls(benchmark::State& state, const std::vector<Behaviour*>& tickers) {
   for (auto _ : state) {
     // Hide the vector's contents from the optimiser so each call stays a virtual call.
     benchmark::DoNotOptimize(tickers.data());
@@ -90,6 +88,13 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
   ReportPerObject(state, state.range(0));
 }
 
+// The floor: one virtual call per object, nothing else.
+void BM_PlainVirtualLoop(benchmark::State& state) {
+  BenchRun run;
+  std::vector<Behaviour*> tickers = FillTickers(run.GetScene(), state.range(0));
+  TimeVirtualCalls(state, tickers);
+}
+
 // The same loop over behaviours packed side by side in one array instead of one heap block
 // each beside their objects: how much of the per-object cost is memory layout, not dispatch.
 void BM_PlainVirtualLoopPacked(benchmark::State& state) {
@@ -98,14 +103,7 @@ void BM_PlainVirtualLoopPacked(benchmark::State& state) {
   std::vector<Behaviour*> tickers;
   for (size_t i = 0; i < count; ++i)
     tickers.push_back(&packed[i]);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(tickers.data());
-    for (Behaviour* b : tickers)
-      b->OnFrame();
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(TotalFrames(tickers));
-  ReportPerObject(state, state.range(0));
+  TimeVirtualCalls(state, tickers);
 }
 
 // The frame-hook pass alone: the same HookList the scene keeps, outside the rest of the frame.
