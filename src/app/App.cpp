@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -26,8 +27,10 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
+#include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiTypes.h"
-#include "presentation/PresentationTypes.h"
+#include "game/GameController.h"
+#include "game/GameTypes.h"
 
 namespace sr {
 
@@ -38,10 +41,33 @@ void RegisterTypes() {
   RegisterUiTypes();
   RegisterRenderTypes();
   RegisterPhysicsTypes();
-  spellrun::RegisterPresentationTypes();
+  spellrun::RegisterGameTypes();
 }
 
 namespace {
+
+// Loads the start scene and applies --level before the scene's first frame builds the level.
+bool StartScene(Runtime& runtime, const CommandLine& options, const std::string& scene,
+                std::ostream& err) {
+  if (!runtime.GetScene().LoadSceneNow(scene)) {
+    err << "spellrun: cannot start: scene '" << scene << "' did not load\n";
+    return false;
+  }
+  if (options.level < 0) return true;
+  using spellrun::GameController;
+  const int levels = GameController::NumberOfLevels();
+  if (options.level >= levels) {
+    err << "spellrun: --level " << options.level << ": scene '" << scene << "' has "
+        << std::max(levels, 0) << " level(s)\n";
+    return false;
+  }
+  StoredSettings& settings = StoredSettings::Current();
+  const int level = static_cast<int>(options.level);
+  settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
+  if (settings.GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 0) < level)
+    settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
+  return true;
+}
 
 int CheckAssets(const std::filesystem::path& assetsDir, std::ostream& out, std::ostream& err) {
   std::vector<DataError> errors = AssetDatabase::CheckAll(assetsDir);
@@ -211,10 +237,7 @@ int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Repla
       return 1;
     }
   }
-  if (!runtime.GetScene().LoadSceneNow(plan.scene)) {
-    err << "spellrun: cannot start: scene '" << plan.scene << "' did not load\n";
-    return 1;
-  }
+  if (!StartScene(runtime, options, plan.scene, err)) return 1;
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   HeadlessLoop::Run(runtime, plan.frames, plan.step);
   out << SummaryLine(runtime);
@@ -270,10 +293,7 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
     err << "spellrun: " << error << kNoWindowHint;
     return 1;
   }
-  if (!runtime.GetScene().LoadSceneNow(plan.scene)) {
-    err << "spellrun: cannot start: scene '" << plan.scene << "' did not load\n";
-    return 1;
-  }
+  if (!StartScene(runtime, options, plan.scene, err)) return 1;
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   const bool shotsWritten = platform.Run();
   if (!hookup.Save(err)) return 1;

@@ -65,7 +65,7 @@ bool Parser::Flag(std::string_view flag) {
     out.checkAssets = true;
   } else if (flag == "--help" || flag == "-h") {
     out.help = true;
-  } else if (flag == "--frames" || flag == "--seed" || flag == "--at-frame") {
+  } else if (flag == "--frames" || flag == "--seed" || flag == "--at-frame" || flag == "--level") {
     return ReadNumber(flag);
   } else if (flag == "--scene" || flag == "--record" || flag == "--replay" ||
              flag == "--data-dir" || flag == "--screenshot") {
@@ -97,6 +97,12 @@ bool Parser::ReadNumber(std::string_view flag) {
     out.seedGiven = ParseInt(text, out.seed);
     if (out.seedGiven) return true;
     error = "--seed takes a non-negative whole number, not '" + std::string(text) + "'";
+    return false;
+  }
+  if (flag == "--level") {
+    if (ParseInt(text, out.level) && out.level >= 0 && out.level < 1000) return true;
+    error = "--level takes a level number from 0, not '" + std::string(text) + "'";
+    out.level = -1;
     return false;
   }
   int64_t& target = flag == "--frames" ? out.frames : out.screenshotFrame;
@@ -167,12 +173,12 @@ bool Parser::Check() {
 const char* UsageText() {
   return "usage: spellrun [--headless] [--frames N] [--scene NAME] [--data-dir DIR] [--seed N]\n"
          "                [--window WxH] [--fullscreen] [--screenshot FILE --at-frame N]\n"
-         "                [--record FILE] [--replay FILE] [--mute]\n"
+         "                [--record FILE] [--replay FILE] [--level N] [--mute]\n"
          "                [--log-level debug|info|warning|error|off] [--check-assets] [--help]\n"
          "  --headless      run without a window, at fixed 1/60 s frames\n"
          "  --frames N      frames to run (headless: default 600, or the replay's length;\n"
          "                  in a window: until it is closed)\n"
-         "  --scene NAME    scene to start in (default Demo, or the replay's)\n"
+         "  --scene NAME    scene to start in (default MainScene, or the replay's)\n"
          "  --data-dir DIR  where stored settings and screenshots go (default: the per-user\n"
          "                  data directory)\n"
          "  --seed N        seed of the random generator (default 1, or the replay's)\n"
@@ -185,6 +191,8 @@ const char* UsageText() {
          "                  data directory\n"
          "  --record FILE   write every frame's input, the seed and the step to FILE\n"
          "  --replay FILE   play back the input recorded in FILE instead of live input\n"
+         "  --level N       select level N (from 0) and unlock it before the scene starts;\n"
+         "                  stored with the progress at the next save\n"
          "  --mute          play no sound\n"
          "  --check-assets  load every scene, template, sound and material, report each fault,\n"
          "                  exit 1 if any\n"

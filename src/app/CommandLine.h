@@ -12,7 +12,7 @@ namespace sr {
 struct CommandLine {
   bool headless = false;                 ///< --headless: no window, fixed 1/60 s frames
   int64_t frames = 600;                  ///< --frames N: frames to run headless
-  std::string scene = "Demo";            ///< --scene NAME: the scene to start in
+  std::string scene = "MainScene";       ///< --scene NAME: the scene to start in
   std::filesystem::path dataDir;         ///< --data-dir DIR: empty = the per-user data directory
   uint64_t seed = 1;                     ///< --seed N: seed of the shared random generator
   bool mute = false;                     ///< --mute: no sound
@@ -26,6 +26,7 @@ struct CommandLine {
   bool fullscreen = false;               ///< --fullscreen: fill the desktop
   std::filesystem::path screenshotFile;  ///< --screenshot FILE: write a frame as PNG; empty = no
   int64_t screenshotFrame = 0;           ///< --at-frame N: the frame to write (1 = the first)
+  int64_t level = -1;                    ///< --level N: play level N (0-based); -1 = as stored
 
   // Which values were given, so that a replay's own seed, scene and length fill in the rest.
   bool framesGiven = false;  ///< --frames appeared

@@ -24,6 +24,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Replay.h"
+#include "engine/storage/StoredSettings.h"
 
 namespace sr {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(AppTest, TheSeedIsAcceptedAndZeroFramesRunNothing) {
   const std::string dataDir = DataDir();
   ASSERT_EQ(Run({"--headless", "--frames", "0", "--seed", "7", "--data-dir", dataDir.c_str()}), 0)
       << err.str();
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=6"));
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=[0-9]+"));
 }
 
 TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
@@ -104,6 +105,23 @@ TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
   // The log says why.
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("scenes/Nope.json: no such file"), std::string::npos) << logged[0];
+}
+
+TEST_F(AppTest, ALevelBeyondTheScenesLevelsExitsOneNamingTheCount) {
+  const std::string dataDir = DataDir();
+  EXPECT_EQ(Run({"--headless", "--level", "40", "--data-dir", dataDir.c_str()}), 1);
+  EXPECT_NE(err.str().find("--level 40: scene 'MainScene' has 3 level(s)"), std::string::npos)
+      << err.str();
+}
+
+TEST_F(AppTest, ALevelFromTheCommandLineIsBuiltAndUnlocked) {
+  const std::string dataDir = DataDir();
+  ASSERT_EQ(Run({"--headless", "--frames", "2", "--level", "2", "--data-dir", dataDir.c_str()}), 0)
+      << err.str();
+  StoredSettings stored(std::filesystem::path(dataDir) / "settings.json");
+  stored.Load();  // the app's quit flushed the choice
+  EXPECT_EQ(stored.GetInt("CurrentLevel", -1), 2);
+  EXPECT_EQ(stored.GetInt("MaxAvailableLevel", -1), 2);
 }
 
 TEST_F(AppTest, ABadCommandLineExitsTwoWithTheMessageAndTheUsage) {
@@ -248,14 +266,17 @@ TEST_F(AppReplayTest, ARecordedRunPlaysBackToTheSameSummary) {
   std::string error;
   ASSERT_TRUE(Replay::Load(file, replay, error)) << error;
   EXPECT_EQ(replay.seed, 3u);
-  EXPECT_EQ(replay.scene, "Demo");
+  EXPECT_EQ(replay.scene, "MainScene");
   EXPECT_EQ(replay.frames, 30);
-  // The replay's own length, seed and scene are used when none is given.
-  ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--data-dir", dataDir.c_str()}), 0)
+  // The replay's own length, seed and scene are used when none is given. The playback starts
+  // from the same stored settings as the recording did: a fresh data directory (the recording
+  // stored its app-run count in its own).
+  const std::string playbackDir = (root / "playback").string();
+  ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--data-dir", playbackDir.c_str()}), 0)
       << err.str();
   EXPECT_EQ(out.str(), recorded);
   ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--frames", "12", "--data-dir",
-                 dataDir.c_str()}),
+                 playbackDir.c_str()}),
             0);
   EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=12 game_time=0\\.200 objects=[0-9]+"));
 }

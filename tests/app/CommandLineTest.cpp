@@ -18,7 +18,7 @@ TEST(CommandLineTest, NoArgumentsGiveTheDefaults) {
   ASSERT_TRUE(Parse({}, options, error));
   EXPECT_FALSE(options.headless);
   EXPECT_EQ(options.frames, 600);
-  EXPECT_EQ(options.scene, "Demo");
+  EXPECT_EQ(options.scene, "MainScene");
   EXPECT_TRUE(options.dataDir.empty());
   EXPECT_EQ(options.seed, 1u);
   EXPECT_FALSE(options.checkAssets);
@@ -70,6 +70,7 @@ TEST(CommandLineTest, EveryFlagIsRead) {
       {{"--window", "1x16384"},
        [](const CommandLine& o) { return o.windowWidth == 1 && o.windowHeight == 16384; }},
       {{"--fullscreen"}, [](const CommandLine& o) { return o.fullscreen; }},
+      {{"--level", "2"}, [](const CommandLine& o) { return o.level == 2; }},
       {{"--screenshot", "a.png", "--at-frame", "1"},
        [](const CommandLine& o) { return o.screenshotFile == "a.png" && o.screenshotFrame == 1; }},
       // The two halves of a screenshot may come in either order, --frames may reach past it.
@@ -94,6 +95,8 @@ struct BadCase {
 TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
   const BadCase cases[] = {
       {{"--frames"}, "--frames needs a value"},
+      {{"--level", "-1"}, "--level takes a level number from 0, not '-1'"},
+      {{"--level", "two"}, "--level takes a level number from 0, not 'two'"},
       {{"--frames", "-3"}, "--frames takes a whole number of frames, not '-3'"},
       {{"--frames", "abc"}, "--frames takes a whole number of frames, not 'abc'"},
       {{"--frames", "12x"}, "--frames takes a whole number of frames, not '12x'"},
@@ -142,9 +145,10 @@ TEST(CommandLineTest, BadArgumentsAreRefusedNamingTheFlag) {
 
 TEST(CommandLineTest, UsageNamesEveryFlag) {
   const std::string usage = UsageText();
-  for (const char* flag : {"--headless", "--frames", "--scene", "--data-dir", "--seed",
-                           "--log-level", "--check-assets", "--help", "--record", "--replay",
-                           "--mute", "--window", "--fullscreen", "--screenshot", "--at-frame"}) {
+  for (const char* flag :
+       {"--headless", "--frames", "--scene", "--data-dir", "--seed", "--log-level",
+        "--check-assets", "--help", "--record", "--replay", "--mute", "--window", "--fullscreen",
+        "--screenshot", "--at-frame", "--level"}) {
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
   }
 }

@@ -15,7 +15,7 @@
 #include "engine/data/Instantiate.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Slider.h"
-#include "presentation/PresentationTypes.h"
+#include "game/GameTypes.h"
 #include "support/EngineTest.h"
 
 namespace spellrun {
@@ -40,7 +40,7 @@ struct ServiceOptions {
 class AudioPlayerTest : public sr::test::EngineTest {
  protected:
   AudioPlayerTest() {
-    RegisterPresentationTypes();
+    RegisterGameTypes();
     for (const char* clip :
          {"blip", "boom", "push_1", "push_2", "push_3", "click_a", "click_b", "coins", "toggle"})
       WriteAsset(std::string("sounds/") + clip + ".json", kBlip);

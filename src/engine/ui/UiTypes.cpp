@@ -2,6 +2,7 @@
 
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/ActiveToggle.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -22,6 +23,7 @@ void RegisterUiTypes() {
   registry.Register<Image>("Image");
   registry.Register<Text>("Text");
   registry.Register<RichText>("RichText");
+  registry.Register<ActiveToggle>("ActiveToggle");
   registry.Register<Button>("Button");
   registry.Register<Slider>("Slider");
   registry.Register<InputField>("InputField");

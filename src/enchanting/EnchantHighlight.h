@@ -1,0 +1,81 @@
+#pragma once
+
+// The highlight marker of an enchantable object. When the enchant pointer enters its trigger the
+// marker lights its glow and lists itself in the static registry CurrentlyHighlighted; when the
+// pointer leaves, the glow goes off and the entry goes. Releasing the cast enchants everything
+// listed, then ClearHighlights empties the registry. Needs on its object: a trigger collider, the
+// component of its kind (Door, Banana, ...) and a glow particle system in `highlightPS`.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/core/RunStatic.h"
+
+namespace sr {
+class Collider;
+class ParticleSystem;
+template <class T>
+class TypeBuilder;
+}  // namespace sr
+
+namespace spellrun {
+
+/// Lights up under the enchant pointer and keeps the registry of highlighted objects.
+class EnchantHighlight final : public sr::Behaviour {
+ public:
+  /// Which kind's Enchant() the release handling calls, on this marker's object.
+  enum class EnchantType : int32_t {
+    Door = 0,
+    Banana = 1,
+    Atm = 2,
+    Cow = 3,
+    Car = 4,
+    Toilet = 5,
+  };
+
+  sr::Ref<sr::ParticleSystem> highlightPS;      ///< the glow shown while highlighted (scene)
+  EnchantType enchantType = EnchantType::Door;  ///< kind of the object (scene)
+  bool IsEnchanted = false;  ///< set by the release handling; then the pointer is ignored for good
+
+  /// The scene-set fields: highlightPS, enchantType, IsEnchanted.
+  static void Describe(sr::TypeBuilder<EnchantHighlight>& type);
+
+  /// The registry, in insertion order with duplicates; created empty when absent. Entries may
+  /// be dead (compare with nullptr). Enchanting an entry may destroy a marker, which removes it
+  /// from this list: walk a copy.
+  static std::vector<sr::Ref<EnchantHighlight>>& CurrentlyHighlighted();
+  /// Appends `enchantHighlight` (no duplicate check), creating the registry when absent.
+  static void AddToCurrentlyHighlighted(EnchantHighlight& enchantHighlight);
+  /// Removes the first entry of `enchantHighlight`, creating the registry when absent; nothing
+  /// else changes when it is not listed.
+  static void RemoveFromCurrentlyHighlighted(EnchantHighlight& enchantHighlight);
+  /// Stops the glow of every listed marker that is alive and active in the hierarchy, then
+  /// empties the registry; does nothing (and creates nothing) when no registry exists.
+  static void ClearHighlights();
+  /// Whether the registry has been created in this app run.
+  static bool HasHighlightRegistry();
+
+  /// Stops the glow and deactivates its object; nothing without a glow.
+  void StopHighlightPS();
+
+  /// The pointer entering: glow on, listed (unless enchanted).
+  void OnTriggerEnter(sr::Collider& other) override;
+  /// The pointer leaving: glow off, one entry removed (unless enchanted).
+  void OnTriggerExit(sr::Collider& other) override;
+  /// A destroyed marker never stays listed.
+  void OnDestroy() override;
+
+ private:
+  static bool IsPointer(const sr::Collider& other);
+
+  bool missingGlowReported = false;  // a marker without a glow says so once
+
+  // Absent until first needed; ClearHighlights must not create it.
+  static inline sr::RunStatic<std::optional<std::vector<sr::Ref<EnchantHighlight>>>>
+      currentlyHighlighted;
+};
+
+}  // namespace spellrun

@@ -1,0 +1,25 @@
+#include "engine/ui/ActiveToggle.h"
+
+#include "engine/core/SceneObject.h"
+
+namespace sr {
+
+void ActiveToggle::Describe(TypeBuilder<ActiveToggle>& type) {
+  type.Method("Show", &ActiveToggle::Show)
+      .Method("Hide", &ActiveToggle::Hide)
+      .Method("Toggle", &ActiveToggle::Toggle);
+}
+
+void ActiveToggle::Show() {
+  GetObject().SetActive(true);
+}
+
+void ActiveToggle::Hide() {
+  GetObject().SetActive(false);
+}
+
+void ActiveToggle::Toggle() {
+  GetObject().SetActive(!GetObject().ActiveSelf());
+}
+
+}  // namespace sr

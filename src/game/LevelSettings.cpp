@@ -1,0 +1,14 @@
+#include "game/LevelSettings.h"
+
+namespace spellrun {
+
+void LevelSettings::Describe(sr::TypeBuilder<LevelSettings>& type) {
+  type.Field("floor", &LevelSettings::floor)
+      .Field("wall", &LevelSettings::wall)
+      .Field("start", &LevelSettings::start)
+      .Field("finish", &LevelSettings::finish)
+      .Field("distantGround", &LevelSettings::distantGround)
+      .Field("mainLightColor", &LevelSettings::mainLightColor);
+}
+
+}  // namespace spellrun

@@ -1,0 +1,97 @@
+#include "hazards/OnStaticTrapTriggerDestroy.h"
+
+#include <string_view>
+
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/core/RunStatic.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "hazards/TrapType.h"
+#include "presentation/AudioPlayer.h"
+#include "presentation/GameObjectPool.h"
+
+namespace spellrun {
+namespace {
+
+// The tag of every trap collider (the character compares the same one).
+constexpr std::string_view kTrapTag = "Trap";
+
+// A level with one untyped trap collider would otherwise log on every coin that touches it.
+sr::RunStatic<bool> untypedTrapReported(false);
+
+void PlayEffect(int kind, sr::Vec3 position) {
+  if (sr::ParticleSystem* effect = GameObjectPool::GetParticleSystem(kind, position)) {
+    effect->GetObject().SetActive(true);
+    effect->Play();
+  }
+}
+
+}  // namespace
+
+void OnStaticTrapTriggerDestroy::Describe(sr::TypeBuilder<OnStaticTrapTriggerDestroy>& builder) {
+  builder.Field("RollingGrinderDestroy", &OnStaticTrapTriggerDestroy::RollingGrinderDestroy)
+      .Field("RotatingSpikesDestroy", &OnStaticTrapTriggerDestroy::RotatingSpikesDestroy)
+      .Field("BigTrapDestroy", &OnStaticTrapTriggerDestroy::BigTrapDestroy)
+      .Field("RollingGrinderDestroyOther", &OnStaticTrapTriggerDestroy::RollingGrinderDestroyOther)
+      .Field("RotatingSpikesDestroyOther", &OnStaticTrapTriggerDestroy::RotatingSpikesDestroyOther);
+}
+
+TrapType* OnStaticTrapTriggerDestroy::RecursiveFindTrap(const sr::Transform& transform) {
+  return TrapType::RecursiveFindTrap(transform);
+}
+
+void OnStaticTrapTriggerDestroy::OnTriggerEnter(sr::Collider& other) {
+  sr::SceneObject& otherObject = other.GetObject();
+  if (!otherObject.CompareTag(kTrapTag)) return;
+  TrapType* trap = RecursiveFindTrap(otherObject.GetTransform());
+  if (trap == nullptr) return ReportUntypedTrap(otherObject);
+
+  bool destroy = false;
+  bool destroyOther = false;
+  switch (trap->type) {
+    case TrapType::Type::BigSpikeyWalls:
+      destroy = BigTrapDestroy;  // the walls themselves always survive
+      break;
+    case TrapType::Type::RotatingSpikes:
+      destroy = RotatingSpikesDestroy;
+      destroyOther = RotatingSpikesDestroyOther;
+      break;
+    default:  // Grinder, and any value data put outside the three kinds
+      destroy = RollingGrinderDestroy;
+      destroyOther = RollingGrinderDestroyOther;
+      break;
+  }
+  if (!destroy) return;
+  if (destroyOther) {
+    PlayPSAndDestroySelfAndOther(trap->GetObject());
+  } else {
+    PlayPSAndDestroy();
+  }
+}
+
+void OnStaticTrapTriggerDestroy::PlayPSAndDestroy() {
+  PlayEffect(GameObjectPool::POOF_PS_INDEX, GetTransform().Position());
+  AudioPlayer::Play(*AudioPlayer::PoofTrigger);
+  GetObject().GetScene().Destroy(GetObject());
+}
+
+void OnStaticTrapTriggerDestroy::PlayPSAndDestroySelfAndOther(sr::SceneObject& other) {
+  PlayEffect(GameObjectPool::BOOM_PS_INDEX, GetTransform().Position());
+  AudioPlayer::Play(*AudioPlayer::BoomTrigger);
+  sr::Scene& scene = GetObject().GetScene();
+  scene.Destroy(GetObject());
+  scene.Destroy(other);
+}
+
+void OnStaticTrapTriggerDestroy::ReportUntypedTrap(const sr::SceneObject& trapCollider) const {
+  if (*untypedTrapReported) return;
+  *untypedTrapReported = true;
+  sr::Log::Warning("trap collider '", trapCollider.Name(), "' (touched by '", GetObject().Name(),
+                   "') has no TrapType on it or above it; its contacts destroy nothing");
+}
+
+}  // namespace spellrun

@@ -1,0 +1,43 @@
+#include "hazards/TrapAnimationController.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
+#include "game/GameController.h"
+
+namespace spellrun {
+
+void TrapAnimationController::Describe(sr::TypeBuilder<TrapAnimationController>& builder) {
+  builder.Field("AnimationStartOffset", &TrapAnimationController::AnimationStartOffset);
+}
+
+void TrapAnimationController::OnStart() {
+  animator = GetComponent<sr::Animator>();
+  if (animator == nullptr) {
+    sr::Log::Warning("TrapAnimationController on '", GetObject().Name(),
+                     "' has no Animator on its object; the trap does not move");
+    return;
+  }
+  animator->speed = 0.0f;
+  // Held through a Ref: this behaviour may be removed from a living object before the broadcast.
+  const sr::Ref<TrapAnimationController> self(this);
+  GameController::AddListener(GetObject(), [self] {
+    if (self != nullptr) self->GameStart();
+  });
+}
+
+void TrapAnimationController::GameStart() {
+  if (AnimationStartOffset > 0.0f) {
+    StartRoutine(StartAfterOffset());
+  } else if (animator != nullptr) {
+    animator->speed = 1.0f;
+  }
+}
+
+sr::Routine TrapAnimationController::StartAfterOffset() {
+  co_await sr::WaitSeconds{AnimationStartOffset};
+  if (animator != nullptr) animator->speed = 1.0f;
+}
+
+}  // namespace spellrun

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/storage/StoredSettings.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/GameController.h"
+#include "presentation/AudioPlayer.h"
+#include "support/EngineTest.h"
+
+namespace spellrun {
+namespace {
+
+using sr::SceneObject;
+using GameState = GameController::GameState;
+
+/// The shipped MainScene, driven through its buttons like a player with a mouse.
+class MainSceneTest : public sr::test::EngineTest {
+ protected:
+  MainSceneTest() {
+    UseShippedAssets();
+    EXPECT_TRUE(GetScene().LoadSceneNow("MainScene"));
+    Step(2);
+  }
+
+  SceneObject* Find(const std::string& name) {
+    for (SceneObject* top : GetScene().Roots())
+      if (SceneObject* found = FindBelow(*top, name)) return found;
+    return nullptr;
+  }
+  static SceneObject* FindBelow(SceneObject& object, const std::string& name) {
+    if (object.Name() == name) return &object;
+    for (sr::Transform* child : object.GetTransform().Children())
+      if (SceneObject* found = FindBelow(child->GetObject(), name)) return found;
+    return nullptr;
+  }
+
+  /// Presses and releases the pointer at a point of an element, given as a fraction of its rect.
+  void Click(const std::string& name, sr::Vec2 at = {0.5f, 0.5f}) {
+    SceneObject* object = Find(name);
+    ASSERT_NE(object, nullptr) << name;
+    ASSERT_TRUE(object->ActiveInHierarchy()) << name << " is hidden";
+    const auto corners = object->GetComponent<sr::RectTransform>()->GetWorldCorners();
+    const sr::Vec2 low(corners[0]), high(corners[2]);  // overlay canvases: world = pixels
+    const sr::Vec2 point = low + (high - low) * at;
+    PushTouchDown(point);
+    Step();
+    PushTouchUp(point);
+    Step();
+  }
+
+  std::string Text(const std::string& name) { return Find(name)->GetComponent<sr::Text>()->text; }
+  static GameController& Controller() { return *GameController::Instance(); }
+  static int Stored(std::string_view key, int fallback = -999) {
+    sr::StoredSettings onDisk(sr::StoredSettings::Current().File());
+    onDisk.Load();
+    return onDisk.GetInt(key, fallback);
+  }
+};
+
+TEST_F(MainSceneTest, OpensOnTheMainMenuWithTheFirstLevelBuiltAndMusicPlaying) {
+  ASSERT_NE(GameController::Instance(), nullptr);
+  EXPECT_EQ(Controller().CurrentGameState, GameState::Menu);
+  ASSERT_NE(Controller().Level(), nullptr);
+  ASSERT_NE(Controller().PlayerObject(), nullptr);
+  EXPECT_EQ(Text("LevelName"), "Level 1");
+  EXPECT_EQ(Text("Gold"), "0");
+  EXPECT_TRUE(Find("MainMenu")->ActiveSelf());
+  bool music = false;
+  for (const auto& played : Audio().Played())
+    music |= played.loop;
+  EXPECT_TRUE(music);
+}
+
+TEST_F(MainSceneTest, MenuToLevelToResultsAndBackStoresProgressAndReportsEachStep) {
+  Click("StartButton");
+  EXPECT_EQ(Controller().CurrentGameState, GameState::Intro);  // level 0 shows the tutorial
+  EXPECT_FALSE(Find("MainMenu")->ActiveSelf());
+  EXPECT_TRUE(Find("TutorialCanvas")->ActiveSelf());
+  Controller().SetGameActive();
+  Step(60);
+  Controller().Endgame(true);
+  Step(70);  // the panel has bounced open
+  EXPECT_EQ(Text("CollectedRowAmount"), "0");
+  EXPECT_EQ(Text("RewardRowAmount"), "50");
+  EXPECT_EQ(Text("TotalRowAmount"), "50");
+  Click("ClaimButton");
+  Step(2);
+
+  EXPECT_EQ(Stored(GameController::GOLD_PREF_KEY), 50);
+  EXPECT_EQ(Stored(GameController::CURRENT_LEVEL_PREF_KEY), 1);
+  EXPECT_EQ(Stored(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY), 1);
+  EXPECT_EQ(Stored(GameController::PREFKEY_sessions_count), 1);
+  EXPECT_EQ(AnalyticsEvents().Names(),
+            (std::vector<std::string>{"game_start", "level_start", "level_complete", "main_menu"}));
+  const sr::AnalyticsEvent& complete = AnalyticsEvents().Events()[2];
+  EXPECT_EQ(std::get<int32_t>(*complete.Field("level")), 0);
+  EXPECT_EQ(std::get<int32_t>(*complete.Field("time_spent")), 1);
+
+  // The reloaded scene offers the next level and shows the credited gold.
+  EXPECT_EQ(Controller().CurrentGameState, GameState::Menu);
+  EXPECT_EQ(Text("LevelName"), "Level 2");
+  EXPECT_EQ(Text("Gold"), "50");
+  std::vector<SceneObject*> counters;
+  GetScene().FindAllWithTag("SessionCounter", counters);
+  EXPECT_EQ(counters.size(), 1u);
+}
+
+TEST_F(MainSceneTest, LevelMenuChoosesAnUnlockedLevelWithTheMouse) {
+  sr::StoredSettings::Current().SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 2);
+  Click("LevelsButton");
+  EXPECT_EQ(Text("LevelLabel"), "Level 1");
+  EXPECT_FALSE(Find("LeftArrow")->ActiveSelf());
+  Click("RightArrow");
+  Click("RightArrow");
+  EXPECT_EQ(Text("LevelLabel"), "Finale");
+  Click("ChooseButton");
+  Click("BackButton");
+  EXPECT_FALSE(Find("LevelMenu")->ActiveSelf());
+  EXPECT_EQ(Text("LevelName"), "Finale");
+  EXPECT_EQ(sr::StoredSettings::Current().GetInt(GameController::CURRENT_LEVEL_PREF_KEY), 2);
+}
+
+TEST_F(MainSceneTest, SettingsSlidersSetTheStoredVolumes) {
+  Click("SettingsButton");
+  Click("SoundSlider", {0.25f, 0.5f});
+  Click("MusicSlider", {0.75f, 0.5f});
+  Click("DoneButton");
+  EXPECT_FALSE(Find("Settings")->ActiveSelf());
+  const sr::StoredSettings& settings = sr::StoredSettings::Current();
+  EXPECT_NEAR(settings.GetFloat(AudioPlayer::AUDIO_VOLUME_PREF_KEY, 1.0f), 0.25f, 0.02f);
+  EXPECT_NEAR(settings.GetFloat(AudioPlayer::MUSIC_VOLUME_PREF_KEY, 1.0f), 0.75f, 0.02f);
+}
+
+}  // namespace
+}  // namespace spellrun
