@@ -140,6 +140,8 @@ class GameController final : public sr::Behaviour {
   /// Flushes the stored settings, reports the return to the menu and reloads MainScene.
   void SaveAndRestart();
 
+  /// Money pieces collected in the current level.
+  int SessionGold() const { return sessionGold; }
   /// Real seconds of play in the current level.
   double LevelDuration() const { return levelDuration; }
   /// The level instance, the character instance (null before the controller's start).

@@ -691,7 +691,6 @@ struct PhysicsWorldImpl {
   void DeliverSide(Handle selfHandle, Handle otherHandle, bool trigger, Phase phase) {
     auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
     auto* other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
-    if (phase != Phase::Exit && (!StillTakesPart(self) || !StillTakesPart(other))) return;
     if (self == nullptr || other == nullptr) return;
     const int32_t bodySlot =
         self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].body : -1;
@@ -703,20 +702,23 @@ struct PhysicsWorldImpl {
     other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
     if (above == nullptr || self == nullptr || other == nullptr || above == &self->GetObject())
       return;
-    if (phase != Phase::Exit && (!StillTakesPart(self) || !StillTakesPart(other))) return;
     CallHooks(*above, *other, trigger, phase);
-  }
-
-  void Deliver(const ContactPair& pair, Phase phase) {
-    if (!pair.trigger && phase == Phase::Stay) return;
-    DeliverSide(pair.colliderA, pair.colliderB, pair.trigger, phase);
-    DeliverSide(pair.colliderB, pair.colliderA, pair.trigger, phase);
   }
 
   // An old pair whose collider left the world (disabled, deactivated, destroyed) ends silently.
   static bool BothStillIn(const ContactPair& pair) {
     return StillTakesPart(static_cast<Collider*>(ObjectTable::Resolve(pair.colliderA))) &&
            StillTakesPart(static_cast<Collider*>(ObjectTable::Resolve(pair.colliderB)));
+  }
+
+  void Deliver(const ContactPair& pair, Phase phase) {
+    if (!pair.trigger && phase == Phase::Stay) return;
+    // Decided once per pair: both sides hear of a contact that was live when it was found, even
+    // when the first side's handler disables its collider or destroys its object (a coin that
+    // vanishes on touch must still count for the runner that touched it).
+    if (phase != Phase::Exit && !BothStillIn(pair)) return;
+    DeliverSide(pair.colliderA, pair.colliderB, pair.trigger, phase);
+    DeliverSide(pair.colliderB, pair.colliderA, pair.trigger, phase);
   }
 
   void DispatchEvents() {

@@ -243,6 +243,21 @@ TEST_F(PhysicsTest, HookThatDestroysTheOtherObjectEndsItsEventsAtOnce) {
   EXPECT_EQ(GetScene().Find("coin"), nullptr);
 }
 
+TEST_F(PhysicsTest, BothSidesHearOfAContactEvenWhenTheFirstDisablesItsCollider) {
+  struct VanishOnTouch : Behaviour {
+    void OnTriggerEnter(Collider& other) override {
+      (void)other;
+      GetObject().GetComponent<BoxCollider>()->SetEnabled(false);
+    }
+  };
+  Add<VanishOnTouch>(Box("coin", Vec3(0.5f, 0, 0), true).GetObject());  // created first: first
+  BoxCollider& player = Box("player", Vec3(0, 0, 0));
+  AddBody(player.GetObject(), Body::Kinematic);
+  Add<ContactSpy>(player.GetObject());
+  Steps(3);
+  EXPECT_THAT(Take(), ElementsAre("player.TriggerEnter(coin)"));  // and no exit after it
+}
+
 // The body goes while its pair is being reported: its collider stays, as a static one, and the
 // pair stops reporting, since neither side moves with a body any more.
 TEST_F(PhysicsTest, RigidBodyDestroyedByAContactHookLeavesItsColliderStatic) {
@@ -256,7 +271,9 @@ TEST_F(PhysicsTest, RigidBodyDestroyedByAContactHookLeavesItsColliderStatic) {
   AddBody(player.GetObject(), Body::Kinematic);
   Add<ContactSpy>(player.GetObject());
   Steps(1);
-  EXPECT_THAT(Take(), IsEmpty());  // the trap's hook ran first and took the body away
+  // The trap's hook ran first and took the body away; the contact was found with it, so the
+  // player still hears of it, once.
+  EXPECT_THAT(Take(), ElementsAre("player.TriggerEnter(trap)"));
   EXPECT_EQ(player.AttachedRigidBody(), nullptr);
   Steps(3);
   for (const std::string& call : Take())

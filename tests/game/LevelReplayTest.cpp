@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Replay.h"
+#include "engine/storage/StoredSettings.h"
+#include "game/GameController.h"
+#include "player/PlayerController.h"
+#include "support/EngineTest.h"
+
+namespace spellrun {
+namespace {
+
+namespace fs = std::filesystem;
+using State = PlayerController::PlayerState;
+
+/// Every shipped level has a replay, assets/replays/Level<N>.replay (N from 1), that wins it when
+/// played from a fresh install with that level selected.
+class LevelReplayTest : public sr::test::EngineTest {
+ protected:
+  LevelReplayTest() { UseShippedAssets(); }
+
+  /// A fresh install, MainScene loaded with `level` selected and unlocked (as --level does).
+  void StartOnLevel(int level) {
+    EndRun();
+    fs::remove_all(DataDir());
+    StartRun();
+    sr::StoredSettings& settings = sr::StoredSettings::Current();
+    settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
+    settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
+    ASSERT_TRUE(GetScene().LoadSceneNow("MainScene"));
+  }
+
+  /// Plays the replay; "" when the level was won, else what went wrong and where.
+  std::string Play(int level, const sr::Replay& replay) {
+    sr::ReplayPlayer player(replay);
+    GetInput().SetFeed(&player);
+    std::ostringstream trail;  // where the runner was, once a second, for the failure message
+    std::string outcome;
+    for (int64_t frame = 1; frame <= replay.frames && outcome.empty(); ++frame) {
+      Step();
+      const PlayerController* runner = GameController::playerController->Get();
+      if (runner == nullptr) continue;
+      const sr::Vec3 at = runner->GetTransform().Position();
+      if (frame % 60 == 0) trail << " " << frame << ":(" << at.x << ", " << at.z << ")";
+      std::ostringstream where;
+      where << "level " << level + 1 << ": ";
+      if (runner->CurrentPlayerState == State::Won) return "";
+      if (runner->CurrentPlayerState == State::Lost) {
+        where << "lost at frame " << frame << " at x " << at.x << ", z " << at.z;
+        outcome = where.str();
+      } else if (frame == replay.frames) {
+        where << "the replay ended at frame " << frame << " without a win, at x " << at.x << ", z "
+              << at.z;
+        outcome = where.str();
+      }
+    }
+    GetInput().SetFeed(nullptr);
+    return outcome + "\n  runner at frame:(x, z):" + trail.str();
+  }
+};
+
+TEST_F(LevelReplayTest, EveryShippedLevelHasAReplayThatWinsIt) {
+  StartOnLevel(0);
+  const int levels = GameController::NumberOfLevels();
+  ASSERT_GT(levels, 0);
+  for (int level = 0; level < levels; ++level) {
+    const fs::path file =
+        AssetsDir() / "replays" / ("Level" + std::to_string(level + 1) + ".replay");
+    sr::Replay replay;
+    std::string error;
+    if (!sr::Replay::Load(file, replay, error)) {
+      ADD_FAILURE() << "level " << level + 1 << ": " << error;
+      continue;
+    }
+    StartOnLevel(level);
+    const std::string outcome = Play(level, replay);
+    EXPECT_EQ(outcome, "") << outcome;
+    if (outcome.empty()) {
+      // The win reached the game controller, and the run picked up money on its way.
+      EXPECT_EQ(GameController::Instance()->CurrentGameState, GameController::GameState::End);
+      EXPECT_GT(GameController::Instance()->SessionGold(), 0) << "level " << level + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spellrun

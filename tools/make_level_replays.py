@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Writes assets/replays/Level<N>.replay: for each shipped level, the input of a run that wins it.
+
+Each run is a list of finger gestures at frame numbers, written as a replay the game plays back
+headless (1080x1920 pixels, 1/60 s frames). The tests play every file and name the level and the
+frame where a run was lost or ended without a win; after changing a level, adjust its gestures
+here, run this script and play the file:
+
+    tools/make_level_replays.py
+    build/release/src/app/spellrun --headless --level 1 --replay assets/replays/Level2.replay
+
+A gesture's drag is measured in pixels from where the finger went down; the movement joystick
+reaches full deflection 120 pixels from its centre, so 150 pixels give a full, snapped axis.
+"""
+
+import os
+
+BUILD_VERSION = "0.1.0"
+STEP = "0.016666666666666666"
+START_BUTTON = (540.0, 499.0)  # the main menu's START, at 0.26 of the screen's height
+FINGER_AT = (540.0, 700.0)     # where the steering finger goes down
+FULL = 150.0                   # a full joystick deflection, in pixels
+
+RIGHT, LEFT, UP, DOWN = (FULL, 0.0), (-FULL, 0.0), (0.0, FULL), (0.0, -FULL)
+
+
+class Run:
+    def __init__(self, tutorial):
+        self.events = []
+        self.tap(2, START_BUTTON)  # the button clicks when the finger lifts, on frame 3
+        # The first level shows the tutorial: a tap starts play.
+        self.frame = 8 if tutorial else 4
+        if tutorial:
+            self.tap(6, FINGER_AT)
+
+    def touch(self, frame, phase, at):
+        self.events.append((frame, f"touch {phase} {at[0]:.9g} {at[1]:.9g} 0"))
+
+    def tap(self, frame, at):
+        self.touch(frame, "down", at)
+        self.touch(frame + 1, "up", at)
+
+    def wait(self, seconds):
+        self.frame += round(seconds * 60)
+
+    def drag(self, offsets_and_seconds):
+        """One finger: down, then each (offset, seconds held there), then up."""
+        self.touch(self.frame, "down", FINGER_AT)
+        self.frame += 1
+        for offset, seconds in offsets_and_seconds:
+            at = (FINGER_AT[0] + offset[0], FINGER_AT[1] + offset[1])
+            self.touch(self.frame, "move", at)
+            self.frame += max(1, round(seconds * 60))
+        self.touch(self.frame, "up", at)
+        self.frame += 1
+
+    def steer(self, direction, seconds):
+        """Holds the joystick to one side: 5 units a second sideways at the default speed."""
+        self.drag([(direction, seconds)])
+
+    def write(self, path, frames_after=600):
+        lines = ["spellrun-replay", f"version 1 {BUILD_VERSION}", "seed 1", f"step {STEP}",
+                 "scene MainScene", f"frames {self.frame + frames_after}"]
+        lines += [f"{frame} {text}" for frame, text in self.events]
+        lines.append(f"end {len(self.events)}")
+        with open(path, "w") as out:
+            out.write("\n".join(lines) + "\n")
+
+
+def level1():
+    # Money down the middle, a grinder on the left, spikes on the left: keep right past both.
+    run = Run(tutorial=True)
+    run.wait(4.4)
+    run.steer(RIGHT, 0.8)
+    run.wait(2.2)
+    run.steer(LEFT, 0.8)
+    run.wait(1.6)
+    run.steer(RIGHT, 0.8)
+    return run
+
+
+def level2():
+    # Enchant the car ahead in slow motion, ride its boost, then pass the grinder on the right.
+    run = Run(tutorial=False)
+    run.wait(2.0)
+    run.drag([(UP, 0.3)])  # swipe up: the pointer appears on the car; release enchants it
+    run.wait(2.6)
+    run.steer(RIGHT, 0.9)
+    run.wait(2.6)
+    run.steer(LEFT, 0.9)
+    return run
+
+
+def level3():
+    # Jump the closing spiky walls, then dodge the spikes on the right.
+    run = Run(tutorial=False)
+    run.wait(6.9)
+    run.drag([(DOWN, 0.1)])  # swipe down: jump
+    run.wait(1.5)
+    run.steer(LEFT, 0.9)
+    run.wait(3.6)
+    run.steer(RIGHT, 0.9)
+    return run
+
+
+def main():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "replays")
+    os.makedirs(folder, exist_ok=True)
+    for number, make in enumerate([level1, level2, level3], start=1):
+        make().write(os.path.join(folder, f"Level{number}.replay"))
+
+
+if __name__ == "__main__":
+    main()
