@@ -100,21 +100,9 @@ class GameControllerTest : public sr::test::EngineTest {
 
   static StoredSettings& Settings() { return StoredSettings::Current(); }
   SceneObject& Object(const std::string& name) {
-    SceneObject* object = FindIncludingInactive(name);
+    SceneObject* object = FindAnywhere(name);
     EXPECT_NE(object, nullptr) << name;
     return *object;
-  }
-  SceneObject* FindIncludingInactive(const std::string& name) {
-    for (SceneObject* top : GetScene().Roots()) {
-      if (SceneObject* found = FindBelow(*top, name)) return found;
-    }
-    return nullptr;
-  }
-  static SceneObject* FindBelow(SceneObject& object, const std::string& name) {
-    if (object.Name() == name) return &object;
-    for (sr::Transform* child : object.GetTransform().Children())
-      if (SceneObject* found = FindBelow(child->GetObject(), name)) return found;
-    return nullptr;
   }
   std::string Label(const std::string& name) { return Object(name).GetComponent<sr::Text>()->text; }
   static std::string MaterialOf(const SceneObject& object) {

@@ -26,17 +26,7 @@ class MainSceneTest : public sr::test::EngineTest {
     Step(2);
   }
 
-  SceneObject* Find(const std::string& name) {
-    for (SceneObject* top : GetScene().Roots())
-      if (SceneObject* found = FindBelow(*top, name)) return found;
-    return nullptr;
-  }
-  static SceneObject* FindBelow(SceneObject& object, const std::string& name) {
-    if (object.Name() == name) return &object;
-    for (sr::Transform* child : object.GetTransform().Children())
-      if (SceneObject* found = FindBelow(child->GetObject(), name)) return found;
-    return nullptr;
-  }
+  SceneObject* Find(const std::string& name) { return FindAnywhere(name); }
 
   /// Presses and releases the pointer at a point of an element, given as a fraction of its rect.
   void Click(const std::string& name, sr::Vec2 at = {0.5f, 0.5f}) {

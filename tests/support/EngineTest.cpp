@@ -84,6 +84,23 @@ SceneObject& EngineTest::Create(const std::string& name, Transform* parent) {
   return GetScene().CreateObject(name, parent);
 }
 
+namespace {
+
+SceneObject* FindBelow(SceneObject& object, const std::string& name) {
+  if (object.Name() == name) return &object;
+  for (Transform* child : object.GetTransform().Children())
+    if (SceneObject* found = FindBelow(child->GetObject(), name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+SceneObject* EngineTest::FindAnywhere(const std::string& name) {
+  for (SceneObject* top : GetScene().Roots())
+    if (SceneObject* found = FindBelow(*top, name)) return found;
+  return nullptr;
+}
+
 void EngineTest::Step(int frames) {
   for (int i = 0; i < frames; ++i)
     runtime->Tick(kFrame);

@@ -68,6 +68,9 @@ class EngineTest : public ::testing::Test {
 
   /// A new active object at the root or under `parent`.
   SceneObject& Create(const std::string& name, Transform* parent = nullptr);
+  /// The first object called `name` in the scene, depth first, inactive ones included (the
+  /// scene's own Find sees active objects only); nullptr when there is none.
+  SceneObject* FindAnywhere(const std::string& name);
   /// Adds a component and returns it.
   template <class T>
   T& Add(SceneObject& object) {

@@ -78,14 +78,7 @@ class MenuTest : public sr::test::EngineTest {
     return *menu.GetComponent<LevelMenuController>();
   }
 
-  SceneObject* Find(const std::string& name) {
-    for (SceneObject* top : GetScene().Roots()) {
-      if (top->Name() == name) return top;
-      for (sr::Transform* child : top->GetTransform().Children())
-        if (child->GetObject().Name() == name) return &child->GetObject();
-    }
-    return nullptr;
-  }
+  SceneObject* Find(const std::string& name) { return FindAnywhere(name); }
   bool Shown(const std::string& name) { return Find(name)->ActiveSelf(); }
   std::string Text(const std::string& name) { return Find(name)->GetComponent<sr::Text>()->text; }
   size_t Clicks() {
