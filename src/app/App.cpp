@@ -46,26 +46,28 @@ void RegisterTypes() {
 
 namespace {
 
-// Loads the start scene and applies --level before the scene's first frame builds the level.
+// Applies --level, then loads the start scene: the level is stored before the scene's menus
+// and its controller read it.
 bool StartScene(Runtime& runtime, const CommandLine& options, const std::string& scene,
                 std::ostream& err) {
+  using spellrun::GameController;
+  if (options.level >= 0) {
+    StoredSettings& settings = StoredSettings::Current();
+    const int level = static_cast<int>(options.level);
+    settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
+    if (settings.GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 0) < level)
+      settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
+  }
   if (!runtime.GetScene().LoadSceneNow(scene)) {
     err << "spellrun: cannot start: scene '" << scene << "' did not load\n";
     return false;
   }
-  if (options.level < 0) return true;
-  using spellrun::GameController;
   const int levels = GameController::NumberOfLevels();
-  if (options.level >= levels) {
+  if (options.level >= 0 && options.level >= levels) {
     err << "spellrun: --level " << options.level << ": scene '" << scene << "' has "
         << std::max(levels, 0) << " level(s)\n";
     return false;
   }
-  StoredSettings& settings = StoredSettings::Current();
-  const int level = static_cast<int>(options.level);
-  settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
-  if (settings.GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 0) < level)
-    settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
   return true;
 }
 

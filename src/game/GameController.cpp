@@ -1,5 +1,6 @@
 #include "game/GameController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "enchanting/CastPointer.h"
@@ -43,14 +44,15 @@ bool IsSelfOrDescendant(const sr::SceneObject& object, const sr::SceneObject& ro
   return false;
 }
 
-// Stored indices are trusted by the game's own writers; a hand-edited or damaged settings file
-// still must not crash the build, so an index outside the list falls back to the first entry.
-size_t StoredIndex(std::string_view key, size_t count) {
+// Brings one stored index into 0..count-1; true when it had to.
+bool Clamp(std::string_view key, int count, int fallback) {
   const int stored = Settings().GetInt(key, 0);
-  if (stored >= 0 && static_cast<size_t>(stored) < count) return static_cast<size_t>(stored);
-  sr::Log::Warning("stored \"", key, "\" is ", stored, ", outside 0..", count - 1,
-                   "; building entry 0 instead");
-  return 0;
+  if (stored >= 0 && stored < count) return false;
+  const int repaired = std::clamp(fallback, 0, std::max(count - 1, 0));
+  sr::Log::Warning("stored \"", key, "\" is ", stored, ", outside 0..", count - 1, "; using ",
+                   repaired, " instead");
+  Settings().SetInt(key, repaired);
+  return true;
 }
 
 }  // namespace
@@ -117,6 +119,7 @@ void GameController::OnCreate() {
   sr::Time::vSyncCount = 0;
   sr::Time::targetFrameRate = 60;
   *gameController = this;
+  RepairStoredProgress();
   if (sr::Social::IsInitialized()) {
     sr::Social::ActivateApp();
     return;
@@ -136,6 +139,23 @@ void GameController::OnHideStage(bool isGameShown) {
   sr::Time::timeScale = isGameShown ? 1.0f : 0.0f;
 }
 
+// The game's own writers keep the stored progress in range; a damaged or hand-edited settings
+// file (or a build with fewer levels) is brought back in range once, at creation, so the menus,
+// the build and the rewards all see the same valid values.
+void GameController::RepairStoredProgress() const {
+  const int levels = static_cast<int>(Levels.size());
+  if (levels > 0) {
+    const int max = Settings().GetInt(MAX_AVAILABLE_LEVEL_PREF_KEY, 0);
+    Clamp(CURRENT_LEVEL_PREF_KEY, levels, std::min(max, levels - 1));
+    Clamp(MAX_AVAILABLE_LEVEL_PREF_KEY, levels, levels - 1);
+    const int current = Settings().GetInt(CURRENT_LEVEL_PREF_KEY, 0);
+    if (Settings().GetInt(MAX_AVAILABLE_LEVEL_PREF_KEY, 0) < current)
+      Settings().SetInt(MAX_AVAILABLE_LEVEL_PREF_KEY, current);
+  }
+  if (!Characters.empty())
+    Clamp(CURRENT_CHARACTER_PRESET_PREF_KEY, static_cast<int>(Characters.size()), 0);
+}
+
 void GameController::OnStart() {
   sessionGold = 0;
   sr::Camera* camera = sr::Camera::Main();
@@ -151,10 +171,13 @@ void GameController::InitializeLevelAndCharacter() {
     sr::Log::Error("GameController: no level or character templates; nothing is built");
     return;
   }
+  RepairStoredProgress();  // a menu may have stored a choice since the creation
+  const auto stored = [](std::string_view key) {
+    return static_cast<size_t>(Settings().GetInt(key, 0));
+  };
   const sr::Quat unrotated = glm::identity<sr::Quat>();
-  level = sr::Instantiate(Levels[StoredIndex(CURRENT_LEVEL_PREF_KEY, Levels.size())],
-                          sr::Vec3(0.0f), unrotated);
-  const size_t preset = StoredIndex(CURRENT_CHARACTER_PRESET_PREF_KEY, Characters.size());
+  level = sr::Instantiate(Levels[stored(CURRENT_LEVEL_PREF_KEY)], sr::Vec3(0.0f), unrotated);
+  const size_t preset = stored(CURRENT_CHARACTER_PRESET_PREF_KEY);
   playerObject = sr::Instantiate(Characters[preset], sr::Vec3(0.0f, FLOOR_HEIGHT, 0.0f), unrotated);
 
   player = playerObject != nullptr ? playerObject->GetComponent<PlayerController>() : nullptr;

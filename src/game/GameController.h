@@ -116,7 +116,9 @@ class GameController final : public sr::Behaviour {
   /// The length of Instance()'s Levels; -1 when there is no controller.
   static int NumberOfLevels();
   /// `callback` runs once at the next game start unless `owner` has been destroyed by then.
-  /// No duplicate check: registering twice runs twice.
+  /// No duplicate check: registering twice runs twice. Only the owner object is checked: a
+  /// callback must reach its behaviour through a Ref, not a captured `this`, since the
+  /// behaviour alone may be removed first.
   static void AddListener(sr::SceneObject& owner, std::function<void()> callback);
   /// Runs the pending callbacks in registration order, dropping destroyed owners, and empties
   /// the registry; callbacks registered meanwhile run in the same pass.
@@ -158,6 +160,7 @@ class GameController final : public sr::Behaviour {
  private:
   static void InitCallback();
   static void OnHideStage(bool isGameShown);
+  void RepairStoredProgress() const;
   void InitializeLevelAndCharacter();
   void ClearLevelAndCharacter();
   void DressLevel();

@@ -12,6 +12,12 @@ void TrapAnimationController::Describe(sr::TypeBuilder<TrapAnimationController>&
   builder.Field("AnimationStartOffset", &TrapAnimationController::AnimationStartOffset);
 }
 
+void TrapAnimationController::OnCreate() {
+  // Held from creation, not only from the start: a level built during a frame would otherwise
+  // animate once before its traps' start comes on the next frame.
+  if (sr::Animator* found = GetComponent<sr::Animator>()) found->speed = 0.0f;
+}
+
 void TrapAnimationController::OnStart() {
   animator = GetComponent<sr::Animator>();
   if (animator == nullptr) {

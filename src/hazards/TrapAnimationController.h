@@ -26,6 +26,7 @@ class TrapAnimationController final : public sr::Behaviour {
   static void Describe(sr::TypeBuilder<TrapAnimationController>& builder);
 
   /// Takes the Animator, sets its speed to 0 and registers for the game-start broadcast.
+  void OnCreate() override;
   void OnStart() override;
 
  private:

@@ -101,9 +101,19 @@ sr::ParticleSystem* GameObjectPool::CreateInstance(int index) {
                      templates.size(), " templates given, ", PS_INDECES.size(), " needed)");
     return nullptr;
   }
+  // A kind whose template failed once is not tried again: one message per broken kind.
+  if (reportedKinds[kind]) return nullptr;
+  if (templates[kind].IsEmpty()) {
+    FirstFault(kind);
+    sr::Log::Error("effects: GameObjectPool's template for effect kind ", index, " is empty");
+    return nullptr;
+  }
   sr::SceneObject* object =
       sr::Instantiate(templates[kind], FarStoragePosition, sr::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (object == nullptr) return nullptr;  // Instantiate has said why
+  if (object == nullptr) {  // Instantiate has said why
+    FirstFault(kind);
+    return nullptr;
+  }
   sr::ParticleSystem* instance = object->GetComponent<sr::ParticleSystem>();
   if (instance == nullptr) {
     if (FirstFault(kind))

@@ -59,7 +59,7 @@ class GameObjectPool final : public sr::Behaviour {
   static void Describe(sr::TypeBuilder<GameObjectPool>& type);
 
   /// A free instance of kind `index` from the service (resolved by name when absent or stale),
-  /// activated when `setActive`; nullptr (logged once) without a service or for a bad kind.
+  /// activated when `setActive`; nullptr without a service (logged once) or for a bad kind.
   static sr::ParticleSystem* GetParticleSystem(int index, bool setActive = false);
   /// As above, then placed PS_HEIGHT_ADJUSTMENT[index] units above `position` (world); it is not
   /// scaled, played or activated beyond `setActive`.
@@ -68,7 +68,8 @@ class GameObjectPool final : public sr::Behaviour {
 
   /// The first inactive instance of kind `index` (activated when `setActive`), else a new one
   /// made from the template and kept, returned with the template's own scale and active state.
-  /// nullptr (logged once per kind) for a bad kind or a template that yields no particle system.
+  /// nullptr for a bad kind (logged), or for a kind whose template is empty, fails to load or
+  /// yields no particle system (logged once per kind; such a kind is not tried again).
   sr::ParticleSystem* GetPS(int index, bool setActive = false);
 
   /// Number of instances the pool holds for kind `index` (0 for a bad kind).

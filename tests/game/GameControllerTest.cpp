@@ -223,13 +223,37 @@ TEST_F(GameControllerTest, ResetInOneFrameDressesOnlyTheNewLevelsTiles) {
   EXPECT_EQ(floors.size(), 1u);
 }
 
-TEST_F(GameControllerTest, StoredLevelOutsideTheListBuildsTheFirstLevelWithOneWarning) {
-  Settings().SetInt(GameController::CURRENT_LEVEL_PREF_KEY, 9);
-  GameController& controller = Load();
-  ASSERT_NE(controller.Level(), nullptr);
-  EXPECT_EQ(controller.Level()->Name(), "LevelA");
-  EXPECT_EQ(Log().Count(sr::LogLevel::Warning), 1u);
-  EXPECT_TRUE(Log().Contains("CurrentLevel"));
+struct RepairCase {
+  int current, max, preset;  // as stored (three levels, five presets)
+  int currentAfter, maxAfter, presetAfter;
+  const char* level;  // the level built
+  size_t warnings;
+};
+
+TEST_F(GameControllerTest, StoredProgressOutsideTheListsIsBroughtBackInRangeAndStored) {
+  const RepairCase cases[] = {
+      {9, 0, 0, 0, 0, 0, "LevelA", 1},  // a level beyond the list: back to the unlocked one
+      {5, 1, 0, 1, 1, 0, "LevelB", 1},
+      {7, 7, 0, 2, 2, 0, "LevelA", 2},  // both beyond: the last level, unlocked
+      {-1, 2, 0, 2, 2, 0, "LevelA", 1},
+      {1, 0, 0, 1, 1, 0, "LevelB", 0},  // a played level above the unlocked one unlocks it
+      {0, 0, 8, 0, 0, 0, "LevelA", 1},  // a preset beyond the list: the first preset
+  };
+  for (const RepairCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.current << ", " << c.max << ", " << c.preset);
+    StartRun();
+    Log().Clear();
+    Settings().SetInt(GameController::CURRENT_LEVEL_PREF_KEY, c.current);
+    Settings().SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, c.max);
+    Settings().SetInt(GameController::CURRENT_CHARACTER_PRESET_PREF_KEY, c.preset);
+    GameController& controller = Load();
+    ASSERT_NE(controller.Level(), nullptr);
+    EXPECT_EQ(controller.Level()->Name(), c.level);
+    EXPECT_EQ(Settings().GetInt(GameController::CURRENT_LEVEL_PREF_KEY), c.currentAfter);
+    EXPECT_EQ(Settings().GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY), c.maxAfter);
+    EXPECT_EQ(Settings().GetInt(GameController::CURRENT_CHARACTER_PRESET_PREF_KEY), c.presetAfter);
+    EXPECT_EQ(Log().Count(sr::LogLevel::Warning), c.warnings);
+  }
 }
 
 TEST_F(GameControllerTest, InstanceIsNullAndNumberOfLevelsMinusOneWithoutAController) {

@@ -132,6 +132,8 @@ TEST_F(TrapAnimationControllerTest, ATrapInALevelWaitsThroughTheMenuUntilPlaySta
   Animator* animator = trap->GetComponent<Animator>();
   Simulate(3.0);
   EXPECT_EQ(animator->speed, 0.0f);
+  // Built by the controller in the middle of a frame, it did not move even in that frame.
+  EXPECT_EQ(GetScene().Find("Rotor")->GetTransform().LocalRotation(), kRest);
 
   GameController::Instance()->SetGameActive();
   Simulate(0.5 - 1.0 / 60.0);

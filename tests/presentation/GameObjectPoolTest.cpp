@@ -244,6 +244,19 @@ TEST_F(GameObjectPoolTest, BrokenRequestsAndTemplatesAreRefusedWithOneMessageEac
   EXPECT_NE(GameObjectPool::GetParticleSystem(GameObjectPool::PUSH_PS_INDEX), nullptr);
 }
 
+TEST_F(GameObjectPoolTest, AnEmptyTemplateEntryIsReportedOnceHoweverOftenItsKindIsAskedFor) {
+  std::string scene = PoolScene(0);
+  const std::string push = "\"fx_kind3\"";
+  scene.replace(scene.find(push), push.size(), "null");
+  ASSERT_TRUE(LoadSceneJson(scene));
+  Step();
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(RequestAndPlay(GameObjectPool::PUSH_PS_INDEX), nullptr);
+  EXPECT_EQ(Log().Count(sr::LogLevel::Error), 1u);
+  EXPECT_TRUE(Log().Contains("effect kind 3 is empty"));
+  EXPECT_NE(RequestAndPlay(GameObjectPool::POOF_PS_INDEX), nullptr);
+}
+
 // --- The shipped effects ------------------------------------------------------------------------
 
 TEST_F(GameObjectPoolTest, ShippedEffectsPlayAndSwitchThemselvesOffWithinTheirDuration) {
