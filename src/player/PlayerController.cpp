@@ -81,6 +81,23 @@ void PlayerController::Describe(sr::TypeBuilder<PlayerController>& type) {
 
 // --- Start --------------------------------------------------------------------------------
 
+// Values a template may get wrong in ways that would otherwise only show as a broken run.
+void PlayerController::CheckTuning() {
+  if (!(CarSpeedMultiplier > 0.0f)) {
+    sr::Log::Warning("PlayerController on '", GetObject().Name(), "': CarSpeedMultiplier ",
+                     CarSpeedMultiplier, " must be above 0; using 2");
+    CarSpeedMultiplier = 2.0f;
+  }
+  const sr::Animator* controller = animator.Get();
+  if (controller == nullptr) return;
+  bool listed = false;
+  for (const sr::ClipLength& clip : controller->clips)
+    listed |= clip.name == jumpClip;
+  if (!listed)
+    sr::Log::Warning("PlayerController on '", GetObject().Name(), "': the Animator lists no clip '",
+                     jumpClip, "' for the jump; jumps last ", fullJumpDuration, " s");
+}
+
 void PlayerController::OnStart() {
   rb = GetComponent<sr::RigidBody>();
   animator = GetComponent<sr::Animator>();
@@ -100,6 +117,7 @@ void PlayerController::OnStart() {
   CameraController =
       mainCamera != nullptr ? mainCamera->GetComponent<spellrun::CameraController>() : nullptr;
   fullJumpDuration = animator != nullptr ? animator->ClipLengthOf(jumpClip) : 1.0f;
+  CheckTuning();
 
   const sr::Ref<PlayerController> self(this);
   GameController::AddListener(GetObject(), [self] {

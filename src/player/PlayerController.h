@@ -130,6 +130,7 @@ class PlayerController final : public sr::Behaviour {
   void OnTriggerExit(sr::Collider& other) override;
 
  private:
+  void CheckTuning();
   sr::Routine Jump(float jumpApexHeight, float horSpeed, bool doorInduced);
   sr::Routine DoubleSpeed(sr::Ref<sr::SceneObject> car);
   void HandleGestures();

@@ -74,6 +74,16 @@ TEST_F(PlayerCarBoostTest, TakingAnEnchantedCarDoublesTheSpeedsAndPutsTheCarInTh
   EXPECT_EQ(carObject, nullptr) << "the held car is destroyed";
 }
 
+TEST_F(PlayerCarBoostTest, AMultiplierThatIsNotAboveZeroIsReplacedByTwoWithAWarning) {
+  test::RunnerOptions options;
+  options.fields = R"("CarSpeedMultiplier": 0,)";
+  BuildAndStart(options);
+  EXPECT_TRUE(Log().Contains("CarSpeedMultiplier 0 must be above 0; using 2"));
+  MakeCar(Vec3(0.0f, 0.0f, 3.0f), true);
+  ASSERT_TRUE(RunUntilBoosted());
+  EXPECT_FLOAT_EQ(Player().forwardSpeed, 10.0f);  // a run that goes on, at twice the speed
+}
+
 TEST_F(PlayerCarBoostTest, ABoostLastsTwoSecondsOfGameTime) {
   BuildAndStart();
   MakeCar(Vec3(0.0f, 0.0f, 3.0f), true);

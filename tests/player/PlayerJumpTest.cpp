@@ -69,6 +69,15 @@ TEST_F(PlayerJumpTest, ASwipeJumpFollowsTheSameParabolaWhateverTheGravity) {
   }
 }
 
+TEST_F(PlayerJumpTest, AJumpClipTheAnimatorDoesNotListIsReportedAndTimesOneSecond) {
+  test::RunnerOptions options;
+  options.jumpSeconds = 0.6f;
+  options.jumpClip = "leap";
+  Build(options);
+  EXPECT_TRUE(Log().Contains("no clip 'leap'"));
+  EXPECT_FLOAT_EQ(Player().FullJumpDuration(), 1.0f);
+}
+
 TEST_F(PlayerJumpTest, TheLandingPutsTheRunnerExactlyOnTheFloorHeight) {
   for (const float floor : {0.0f, 0.25f}) {
     StartRun();

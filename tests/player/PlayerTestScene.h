@@ -58,6 +58,7 @@ struct RunnerOptions {
   float jumpSeconds = 1.0f;  ///< length of the runner's "jump" clip
   std::string fields = "";   ///< extra PlayerController fields, each `"key": value,`
   float pointerSpeed = 8.0f;
+  std::string jumpClip = "jump";  ///< the state whose clip times the jump
 };
 
 class PlayerScene : public sr::test::EngineTest {
@@ -216,7 +217,7 @@ class PlayerScene : public sr::test::EngineTest {
                      {"state": "jump", "parameter": "Jump"}, {"state": "run", "parameter": "Active"}]}},
         {"type": "PlayerController", "fields": {)" +
                                                 o.fields + R"(
-          "jumpClip": "jump", "handForCar": 2, "carScale": [0.5, 0.5, 0.5],
+          "jumpClip": ")" + o.jumpClip + R"(", "handForCar": 2, "carScale": [0.5, 0.5, 0.5],
           "carOffset": [0, 0.1, 0.3], "carRotation": [0, 90, 0], "winPS": 3, "losePS": 4}}],
       "children": [
         {"id": 2, "name": "Hand", "position": [0.4, 1.2, 0]},
