@@ -25,10 +25,6 @@ const Vec3 kAway(0.0f, 0.0f, -20.0f);
 /// (pointers or other colliders) moved in and out of them, so contacts come from the physics.
 class EnchantHighlightTest : public sr::test::EngineTest {
  protected:
-  EnchantHighlightTest() {
-    sr::TypeRegistry::Global().Register<EnchantHighlight>("EnchantHighlight");
-  }
-
   EnchantHighlight& Marker(const std::string& name, Vec3 position) {
     SceneObject& object = Create(name);
     object.GetTransform().SetPosition(position);

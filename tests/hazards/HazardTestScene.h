@@ -27,25 +27,11 @@
 
 namespace spellrun::test {
 
-/// Registers the hazard behaviours and the two services they call.
-inline void RegisterHazardTypes() {
-  sr::TypeRegistry& registry = sr::TypeRegistry::Global();
-  registry.Register<GameObjectPool>("GameObjectPool");
-  registry.Register<AudioPlayer>("AudioPlayer");
-  registry.Register<ImpulsePushableItem>("ImpulsePushableItem");
-  registry.Register<TrapType>("TrapType");
-  registry.Register<OnStaticTrapTriggerDestroy>("OnStaticTrapTriggerDestroy");
-  registry.Register<TrapAnimationController>("TrapAnimationController");
-  registry.Register<OnEndpointTriggerDestroyer>("OnEndpointTriggerDestroyer");
-  registry.Register<MoneyCollectible>("MoneyCollectible");
-}
-
 class HazardTest : public sr::test::EngineTest {
  protected:
   static constexpr int kKinds = static_cast<int>(GameObjectPool::PS_INDECES.size());
 
   HazardTest() {
-    RegisterHazardTypes();
     // Long enough that an effect is still playing a few frames after its request.
     for (int i = 0; i < kKinds; ++i) {
       WriteAsset("templates/fx_kind" + std::to_string(i) + ".json",

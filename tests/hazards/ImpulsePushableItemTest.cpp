@@ -43,9 +43,6 @@ struct Record {
 class ImpulsePushableItemTest : public sr::test::EngineTest {
  protected:
   ImpulsePushableItemTest() {
-    sr::TypeRegistry::Global().Register<ImpulsePushableItem>("ImpulsePushableItem");
-    sr::TypeRegistry::Global().Register<GameObjectPool>("GameObjectPool");
-    sr::TypeRegistry::Global().Register<AudioPlayer>("AudioPlayer");
     for (const char* clip : {"push_1", "push_2", "push_3"})
       WriteAsset(std::string("sounds/") + clip + ".json",
                  R"({"layers": [{"wave": "noise", "duration": 0.1}]})");

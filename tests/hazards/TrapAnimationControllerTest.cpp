@@ -8,7 +8,6 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
 #include "game/GameController.h"
-#include "game/GameTypes.h"
 #include "hazards/HazardTestScene.h"
 
 namespace spellrun {
@@ -115,7 +114,6 @@ TEST_F(TrapAnimationControllerTest, WithoutAnAnimatorItSaysSoOnceAndTheBroadcast
 // The whole road: the controller builds a level holding a trap; the trap waits through the
 // menu and runs once the play button's SetGameActive broadcasts.
 TEST_F(TrapAnimationControllerTest, ATrapInALevelWaitsThroughTheMenuUntilPlayStarts) {
-  RegisterGameTypes();
   WriteAsset("templates/SpinTrap.json", R"({"root": {"id": 1, "name": "SpinTrap", "components": [
       {"type": "TrapType", "fields": {"type": 1}},
       {"type": "Animator", "fields": {"defaultState": "spin"}},

@@ -50,11 +50,6 @@ Vec2 AtDegreesFromUp(float degrees, float length) {
 /// that only the joystick's start can centre them.
 class FloatingJoystickTest : public sr::test::EngineTest {
  protected:
-  FloatingJoystickTest() {
-    sr::TypeRegistry::Global().Register<Joystick>("Joystick");
-    sr::TypeRegistry::Global().Register<FloatingJoystick>("FloatingJoystick");
-  }
-
   static std::string JoystickJson(int id, const std::string& name, const std::string& kind,
                                   const std::string& fields, bool touchArea) {
     const std::string back = std::to_string(id + 1);

@@ -16,10 +16,7 @@ using sr::Vec3;
 /// The shipped character, pointer and car templates, built the way the game builds them.
 class PlayerTemplatesTest : public sr::test::EngineTest {
  protected:
-  PlayerTemplatesTest() {
-    test::RegisterPlayerTestTypes();
-    UseShippedAssets();
-  }
+  PlayerTemplatesTest() { UseShippedAssets(); }
   sr::SceneObject& Build(const std::string& name) {
     sr::SceneObject* object =
         sr::Instantiate(sr::TemplateRef{name}, Vec3(0.0f), glm::identity<sr::Quat>());

@@ -26,7 +26,6 @@
 #include "engine/services/Analytics.h"
 #include "engine/ui/Text.h"
 #include "game/GameController.h"
-#include "game/GameTypes.h"
 #include "hazards/ImpulsePushableItem.h"
 #include "player/FloatingJoystick.h"
 #include "player/Joystick.h"
@@ -37,21 +36,6 @@
 #include "support/EngineTest.h"
 
 namespace spellrun::test {
-
-/// Registers the classes these tests put into data.
-inline void RegisterPlayerTestTypes() {
-  RegisterGameTypes();
-  sr::TypeRegistry& registry = sr::TypeRegistry::Global();
-  registry.Register<PlayerController>("PlayerController");
-  registry.Register<CastPointer>("CastPointer");
-  registry.Register<Car>("Car");
-  registry.Register<CameraController>("CameraController");
-  registry.Register<Joystick>("Joystick");
-  registry.Register<FloatingJoystick>("FloatingJoystick");
-  registry.Register<EnchantHighlight>("EnchantHighlight");
-  registry.Register<ImpulsePushableItem>("ImpulsePushableItem");
-  registry.Register<GameObjectPool>("GameObjectPool");
-}
 
 /// What the test runner and its scene are made with.
 struct RunnerOptions {
@@ -66,8 +50,6 @@ class PlayerScene : public sr::test::EngineTest {
   static constexpr float kRadius = 100.0f;  ///< joystick full deflection, pixels (300 / 3)
   static constexpr float kPointerOffsetZ = 3.0f;
   static inline const sr::Vec2 kPress{540.0f, 600.0f};  ///< where every press goes down
-
-  PlayerScene() { RegisterPlayerTestTypes(); }
 
   /// Writes the assets and loads the scene; after it the runner has started (Moving, inactive).
   void Build(const RunnerOptions& o = {}) {

@@ -15,7 +15,6 @@
 #include "engine/data/Instantiate.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Slider.h"
-#include "game/GameTypes.h"
 #include "support/EngineTest.h"
 
 namespace spellrun {
@@ -40,7 +39,6 @@ struct ServiceOptions {
 class AudioPlayerTest : public sr::test::EngineTest {
  protected:
   AudioPlayerTest() {
-    RegisterGameTypes();
     for (const char* clip :
          {"blip", "boom", "push_1", "push_2", "push_3", "click_a", "click_b", "coins", "toggle"})
       WriteAsset(std::string("sounds/") + clip + ".json", kBlip);

@@ -25,7 +25,6 @@ constexpr int kKinds = static_cast<int>(GameObjectPool::PS_INDECES.size());
 class GameObjectPoolTest : public sr::test::EngineTest {
  protected:
   GameObjectPoolTest() {
-    sr::TypeRegistry::Global().Register<GameObjectPool>("GameObjectPool");
     for (int i = 0; i < kKinds; ++i)
       WriteEffect("fx_kind" + std::to_string(i), true);
   }
