@@ -103,10 +103,34 @@ def level3():
     return run
 
 
+def level4():
+    # Left past the grinder, right past the spikes, jump the walls, back to the middle.
+    run = Run(tutorial=False)
+    run.wait(4.7)
+    run.steer(LEFT, 0.8)
+    run.wait(2.9)
+    run.steer(RIGHT, 1.6)
+    run.wait(4.6)
+    run.drag([(DOWN, 0.1)])
+    run.wait(1.6)
+    run.steer(LEFT, 0.8)
+    return run
+
+
+def level5():
+    # The car's boost, the grinder on the right, the walls with a jump, the spikes on the left.
+    run = level2()
+    run.wait(3.1)
+    run.drag([(DOWN, 0.1)])
+    run.wait(1.5)
+    run.steer(LEFT, 0.9)
+    return run
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "replays")
     os.makedirs(folder, exist_ok=True)
-    for number, make in enumerate([level1, level2, level3], start=1):
+    for number, make in enumerate([level1, level2, level3, level4, level5], start=1):
         make().write(os.path.join(folder, f"Level{number}.replay"))
 
 

@@ -110,7 +110,7 @@ TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
 TEST_F(AppTest, ALevelBeyondTheScenesLevelsExitsOneNamingTheCount) {
   const std::string dataDir = DataDir();
   EXPECT_EQ(Run({"--headless", "--level", "40", "--data-dir", dataDir.c_str()}), 1);
-  EXPECT_NE(err.str().find("--level 40: scene 'MainScene' has 3 level(s)"), std::string::npos)
+  EXPECT_NE(err.str().find("--level 40: scene 'MainScene' has 5 level(s)"), std::string::npos)
       << err.str();
 }
 

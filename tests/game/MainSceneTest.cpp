@@ -100,18 +100,20 @@ TEST_F(MainSceneTest, MenuToLevelToResultsAndBackStoresProgressAndReportsEachSte
 }
 
 TEST_F(MainSceneTest, LevelMenuChoosesAnUnlockedLevelWithTheMouse) {
-  sr::StoredSettings::Current().SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 2);
+  const int last = GameController::NumberOfLevels() - 1;
+  sr::StoredSettings::Current().SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, last);
   Click("LevelsButton");
   EXPECT_EQ(Text("LevelLabel"), "Level 1");
   EXPECT_FALSE(Find("LeftArrow")->ActiveSelf());
-  Click("RightArrow");
-  Click("RightArrow");
+  for (int level = 0; level < last; ++level)
+    Click("RightArrow");  // each click is shorter than the hold that would repeat
   EXPECT_EQ(Text("LevelLabel"), "Finale");
+  EXPECT_FALSE(Find("RightArrow")->ActiveSelf());
   Click("ChooseButton");
   Click("BackButton");
   EXPECT_FALSE(Find("LevelMenu")->ActiveSelf());
   EXPECT_EQ(Text("LevelName"), "Finale");
-  EXPECT_EQ(sr::StoredSettings::Current().GetInt(GameController::CURRENT_LEVEL_PREF_KEY), 2);
+  EXPECT_EQ(sr::StoredSettings::Current().GetInt(GameController::CURRENT_LEVEL_PREF_KEY), last);
 }
 
 TEST_F(MainSceneTest, SettingsSlidersSetTheStoredVolumes) {
