@@ -34,16 +34,6 @@ sr::StoredSettings& Settings() {
   return sr::StoredSettings::Current();
 }
 
-void SetObjectActive(sr::Component* component, bool active) {
-  if (component != nullptr) component->GetObject().SetActive(active);
-}
-
-bool IsSelfOrDescendant(const sr::SceneObject& object, const sr::SceneObject& root) {
-  for (const sr::Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent())
-    if (&t->GetObject() == &root) return true;
-  return false;
-}
-
 // Brings one stored index into 0..count-1; true when it had to.
 bool Clamp(std::string_view key, int count, int fallback) {
   const int stored = Settings().GetInt(key, 0);
@@ -216,7 +206,7 @@ void GameController::DressLevel() {
     GetObject().GetScene().FindAllWithTag(tag, tagged);
     // The previous level's tiles are still alive until the end of the frame: skip them.
     for (sr::SceneObject* tile : tagged)
-      if (IsSelfOrDescendant(*tile, *levelObject))
+      if (tile->GetTransform().IsChildOf(levelObject->GetTransform()))
         if (sr::Renderer* renderer = tile->GetComponent<sr::Renderer>())
           renderer->SetSharedMaterial(*material);
   }
@@ -242,13 +232,13 @@ void GameController::CheckForIntro() {
     return;
   }
   CurrentGameState = GameState::Intro;
-  SetObjectActive(tutorialCanvas.Get(), true);
+  sr::SetObjectActive(tutorialCanvas.Get(), true);
 }
 
 void GameController::SetGameActive() {
   CurrentGameState = GameState::Active;
-  SetObjectActive(tutorialCanvas.Get(), false);
-  SetObjectActive(JoystickCanvas.Get(), true);
+  sr::SetObjectActive(tutorialCanvas.Get(), false);
+  sr::SetObjectActive(JoystickCanvas.Get(), true);
   GameStartSendEvent();
   const int currentLevel = Settings().GetInt(CURRENT_LEVEL_PREF_KEY, 0);
   const bool replaying = Settings().GetInt(PREFKEY_last_played_level, -1) == currentLevel;
@@ -268,7 +258,7 @@ void GameController::MoneyCollected() {
 void GameController::Endgame(bool win) {
   CurrentGameState = GameState::End;
   if (AudioPlayer* sounds = audioPlayer.Get()) sounds->PlayClip(win ? sounds->win : sounds->lose);
-  SetObjectActive(engameCanvas.Get(), true);
+  sr::SetObjectActive(engameCanvas.Get(), true);
   CalculateResultsAndSetupEngamePanel(win);
   if (sr::RectTransform* panel = endgameResultPanel.Get()) {
     panel->GetObject().SetActive(true);

@@ -4,13 +4,8 @@
 #include "engine/ui/RectTransform.h"
 
 namespace spellrun {
-namespace {
 
-void SetObjectActive(const sr::Ref<sr::RectTransform>& rect, bool active) {
-  if (sr::RectTransform* target = rect.Get()) target->GetObject().SetActive(active);
-}
-
-}  // namespace
+using sr::SetObjectActive;
 
 void FloatingJoystick::Describe(sr::TypeBuilder<FloatingJoystick>& type) {
   DescribeJoystick(type);
@@ -29,7 +24,7 @@ void FloatingJoystick::Forward(const Send& send) {
 
 void FloatingJoystick::OnStart() {
   Joystick::OnStart();
-  SetObjectActive(background, false);
+  SetObjectActive(background.Get(), false);
 }
 
 // An event that comes back through a ring of event targets is dropped, so each joystick handles
@@ -39,7 +34,7 @@ void FloatingJoystick::OnPointerDown(const sr::PointerEvent& event) {
   isPressed = true;
   if (sr::RectTransform* back = background.Get())
     back->SetAnchoredPosition(ScreenPointToAnchoredPosition(event.position));
-  if (!isHidden) SetObjectActive(background, true);
+  if (!isHidden) SetObjectActive(background.Get(), true);
   // Joystick's down runs this class's drag, which already forwards a drag to the target.
   Joystick::OnPointerDown(event);
   Forward([&](Joystick& target) { target.OnPointerDown(event); });
@@ -59,7 +54,7 @@ void FloatingJoystick::OnDrag(const sr::PointerEvent& event) {
 void FloatingJoystick::OnPointerUp(const sr::PointerEvent& event) {
   if (forwarding) return;
   isPressed = false;
-  SetObjectActive(background, false);
+  SetObjectActive(background.Get(), false);
   Joystick::OnPointerUp(event);
   // A hidden joystick keeps the finger for its target: the target's owner ends that press.
   if (!isHidden) Forward([&](Joystick& target) { target.OnPointerUp(event); });
@@ -67,7 +62,7 @@ void FloatingJoystick::OnPointerUp(const sr::PointerEvent& event) {
 
 void FloatingJoystick::SetIsHidden(bool value) {
   isHidden = value;
-  SetObjectActive(background, !value && isPressed);
+  SetObjectActive(background.Get(), !value && isPressed);
 }
 
 }  // namespace spellrun

@@ -18,10 +18,6 @@ int StoredCurrentLevel() {
   return sr::StoredSettings::Current().GetInt(GameController::CURRENT_LEVEL_PREF_KEY, 0);
 }
 
-void SetObjectActive(sr::Component* component, bool active) {
-  if (component != nullptr) component->GetObject().SetActive(active);
-}
-
 }  // namespace
 
 void LevelMenuController::Describe(sr::TypeBuilder<LevelMenuController>& type) {
@@ -54,12 +50,12 @@ void LevelMenuController::OnEnable() {
 }
 
 void LevelMenuController::SetupLevelMenuLayout() {
-  SetObjectActive(questPanel.Get(), false);
-  SetObjectActive(rightArrowButton.Get(), levelIndex < maxLevelIndex);
-  SetObjectActive(leftArrowButton.Get(), levelIndex > 0);
-  SetObjectActive(levelHighlight.Get(), false);
+  sr::SetObjectActive(questPanel.Get(), false);
+  sr::SetObjectActive(rightArrowButton.Get(), levelIndex < maxLevelIndex);
+  sr::SetObjectActive(leftArrowButton.Get(), levelIndex > 0);
+  sr::SetObjectActive(levelHighlight.Get(), false);
   if (sr::Text* label = levelNumberText.Get()) label->text = LevelDisplayName(levelIndex);
-  SetObjectActive(chooseButton.Get(), levelIndex != StoredCurrentLevel());
+  sr::SetObjectActive(chooseButton.Get(), levelIndex != StoredCurrentLevel());
 }
 
 void LevelMenuController::PlayButtonSound() {

@@ -30,4 +30,8 @@ class Component : public Object {
   bool isBehaviour = false;
 };
 
+/// Sets the active flag of the object `component` is on; does nothing for nullptr (an unset or
+/// destroyed reference), so scene-set links to screens and panels may be left empty.
+void SetObjectActive(Component* component, bool active);
+
 }  // namespace sr

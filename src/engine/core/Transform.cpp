@@ -12,6 +12,10 @@ Transform& Component::GetTransform() const {
   return owner->GetTransform();
 }
 
+void SetObjectActive(Component* component, bool active) {
+  if (component != nullptr) component->GetObject().SetActive(active);
+}
+
 Vec3 Transform::LocalEulerAngles() const {
   return ToEulerDegrees(localRotation);
 }
