@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
+#include "enchanting/EnchantingTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipLibrary.h"
@@ -31,6 +32,10 @@
 #include "engine/ui/UiTypes.h"
 #include "game/GameController.h"
 #include "game/GameTypes.h"
+#include "hazards/HazardTypes.h"
+#include "player/PlayerTypes.h"
+#include "presentation/PresentationTypes.h"
+#include "ui/UiTypes.h"
 
 namespace sr {
 
@@ -41,7 +46,13 @@ void RegisterTypes() {
   RegisterUiTypes();
   RegisterRenderTypes();
   RegisterPhysicsTypes();
+  // Each game folder registers its own behaviours, bottom of the stack first.
+  spellrun::RegisterPresentationTypes();
+  spellrun::RegisterHazardTypes();
+  spellrun::RegisterEnchantingTypes();
+  spellrun::RegisterPlayerTypes();
   spellrun::RegisterGameTypes();
+  spellrun::RegisterUiTypes();
 }
 
 namespace {

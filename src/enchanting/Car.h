@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Tags.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Material.h"
@@ -26,7 +27,7 @@ class ImpulsePushableItem;
 /// A toy car that the character can take once it is enchanted.
 class Car final : public sr::Behaviour {
  public:
-  static constexpr std::string_view CAR_TAG = "Car";  ///< its object's tag
+  static constexpr std::string_view CAR_TAG = tags::Car;  ///< its object's tag
 
   sr::MaterialRef standard;                      ///< given to every renderer when enchanted
   std::vector<sr::Ref<sr::Renderer>> renderers;  ///< the car's renderers (scene)

@@ -4,8 +4,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RigidBody.h"
-#include "player/FloatingJoystick.h"
-#include "player/PlayerController.h"
 
 namespace spellrun {
 
@@ -18,7 +16,7 @@ void CastPointer::Describe(sr::TypeBuilder<CastPointer>& type) {
 
 void CastPointer::OnEnable() {
   // Without a character (a scene still being built) it stays where it was.
-  if (const spellrun::PlayerController* player = PlayerController.Get())
+  if (const Runner* player = PlayerController.Get())
     GetTransform().SetPosition(player->GetTransform().Position() + startOffset);
   rb = GetComponent<sr::RigidBody>();
   if (rb == nullptr && !reportedMissingBody) {
@@ -30,7 +28,7 @@ void CastPointer::OnEnable() {
 void CastPointer::OnPhysicsStep() {
   sr::RigidBody* body = rb.Get();
   if (body == nullptr) return;
-  const FloatingJoystick* joystick = joystickCast.Get();
+  const JoystickAxes* joystick = joystickCast.Get();
   const float h = joystick != nullptr ? joystick->Horizontal() : 0.0f;
   const float v = joystick != nullptr ? joystick->Vertical() : 0.0f;
   // The joystick's up is the level's forward: the pointer moves over the floor plane only.

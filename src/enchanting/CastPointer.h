@@ -8,6 +8,9 @@
 
 #include <string_view>
 
+#include "common/JoystickAxes.h"
+#include "common/Runner.h"
+#include "common/Tags.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
@@ -20,18 +23,15 @@ class TypeBuilder;
 
 namespace spellrun {
 
-class FloatingJoystick;
-class PlayerController;
-
 /// Moves with the cast joystick's axes over the level's floor plane.
 class CastPointer final : public sr::Behaviour {
  public:
-  static constexpr std::string_view ENCHANT_POINTER_TAG = "EnchantPointer";  ///< its object's tag
+  static constexpr std::string_view ENCHANT_POINTER_TAG = tags::EnchantPointer;  ///< its tag
 
-  sr::Ref<FloatingJoystick> joystickCast;  ///< the cast joystick (scene)
-  float speed = 0.0f;                      ///< units/s of game time at full deflection (scene)
-  sr::Vec3 startOffset{0.0f};              ///< from the character, where it appears (scene)
-  sr::Ref<spellrun::PlayerController> PlayerController;  ///< the character; the game controller
+  sr::Ref<JoystickAxes> joystickCast;  ///< the cast joystick, a FloatingJoystick (scene)
+  float speed = 0.0f;                  ///< units/s of game time at full deflection (scene)
+  sr::Vec3 startOffset{0.0f};          ///< from the character, where it appears (scene)
+  sr::Ref<Runner> PlayerController;    ///< the character, a PlayerController; the game controller
 
   /// The scene-set fields: joystickCast, speed, startOffset, PlayerController.
   static void Describe(sr::TypeBuilder<CastPointer>& type);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "common/GameStart.h"
 #include "enchanting/CastPointer.h"
 #include "engine/anim/Tweens.h"
 #include "engine/core/Log.h"
@@ -88,21 +90,11 @@ int GameController::NumberOfLevels() {
 }
 
 void GameController::AddListener(sr::SceneObject& owner, std::function<void()> callback) {
-  GameStartListeners->emplace_back(owner);
-  GameStartCallbacks->push_back(std::move(callback));
+  GameStart::AddListener(owner, std::move(callback));
 }
 
 void GameController::GameStartSendEvent() {
-  std::vector<sr::Ref<sr::SceneObject>>& owners = *GameStartListeners;
-  std::vector<std::function<void()>>& callbacks = *GameStartCallbacks;
-  while (!owners.empty()) {
-    // Taken out before it runs: a callback may register more listeners, which moves the lists.
-    const bool ownerAlive = owners.front() != nullptr;
-    std::function<void()> callback = std::move(callbacks.front());
-    owners.erase(owners.begin());
-    callbacks.erase(callbacks.begin());
-    if (ownerAlive && callback) callback();
-  }
+  GameStart::SendEvent();
 }
 
 void GameController::OnCreate() {
@@ -197,8 +189,8 @@ void GameController::DressLevel() {
   }
   const std::pair<std::string_view, const sr::MaterialRef*> dressing[] = {
       {FLOOR_TAG, &settings->floor},        {START_TILE_TAG, &settings->start},
-      {FINISH_TILE_TAG, &settings->finish}, {"WallLeft", &settings->wall},
-      {"WallRight", &settings->wall},
+      {FINISH_TILE_TAG, &settings->finish}, {tags::WallLeft, &settings->wall},
+      {tags::WallRight, &settings->wall},
   };
   std::vector<sr::SceneObject*> tagged;
   for (const auto& [tag, material] : dressing) {

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "common/GameFlow.h"
+#include "common/Tags.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
 #include "engine/core/SceneObject.h"
@@ -38,22 +39,14 @@ class LevelSettings;
 class PlayerController;
 
 /// The game-flow service, found by the scene-object name "GameController".
-class GameController final : public sr::Behaviour {
+/// GameState and GAME_CONTROLLER_OBJECT_NAME come from GameFlow, the part the character calls.
+class GameController final : public GameFlow {
  public:
-  /// Where the game is between the menu and the results.
-  enum class GameState : int32_t {
-    Menu = 0,    ///< menus shown; level and character built, nothing moves
-    Intro = 1,   ///< the first level's tutorial overlay; the first touch starts play
-    Active = 2,  ///< the level is being played; its duration runs
-    End = 3,     ///< won or lost; the results panel is shown
-  };
-
-  static constexpr std::string_view GAME_CONTROLLER_OBJECT_NAME = "GameController";
-  static constexpr std::string_view ENDPOINT_TAG = "Endpoint";  ///< the finish trigger
-  static constexpr float FLOOR_HEIGHT = 0.0f;                   ///< the character's height, m
-  static constexpr std::string_view FLOOR_TAG = "Floor";
-  static constexpr std::string_view START_TILE_TAG = "StartTile";
-  static constexpr std::string_view FINISH_TILE_TAG = "FinishTile";
+  static constexpr std::string_view ENDPOINT_TAG = tags::Endpoint;  ///< the finish trigger
+  static constexpr float FLOOR_HEIGHT = 0.0f;                       ///< the character's height, m
+  static constexpr std::string_view FLOOR_TAG = tags::Floor;
+  static constexpr std::string_view START_TILE_TAG = tags::StartTile;
+  static constexpr std::string_view FINISH_TILE_TAG = tags::FinishTile;
 
   // Stored-settings keys.
   static constexpr std::string_view CURRENT_CHARACTER_PRESET_PREF_KEY = "CurrentCharacterPreset";
@@ -115,25 +108,22 @@ class GameController final : public sr::Behaviour {
   static GameController* Instance();
   /// The length of Instance()'s Levels; -1 when there is no controller.
   static int NumberOfLevels();
-  /// `callback` runs once at the next game start unless `owner` has been destroyed by then.
-  /// No duplicate check: registering twice runs twice. Only the owner object is checked: a
-  /// callback must reach its behaviour through a Ref, not a captured `this`, since the
-  /// behaviour alone may be removed first.
+  /// GameStart::AddListener: `callback` runs once at the next game start unless `owner` has
+  /// been destroyed by then.
   static void AddListener(sr::SceneObject& owner, std::function<void()> callback);
-  /// Runs the pending callbacks in registration order, dropping destroyed owners, and empties
-  /// the registry; callbacks registered meanwhile run in the same pass.
+  /// GameStart::SendEvent: runs the pending callbacks in registration order.
   static void GameStartSendEvent();
 
   /// The main menu's start: the tutorial on level 0, otherwise play starts at once.
   void CheckForIntro();
   /// Play starts: Active, joysticks shown, the start broadcast, the level-start event, timer 0.
-  void SetGameActive();
+  void SetGameActive() override;
   /// Tears down and rebuilds the level and the character from the stored settings, this frame.
   void ResetLevelAndCharacter();
   /// One more money piece collected in this level.
-  void MoneyCollected();
+  void MoneyCollected() override;
   /// Ends the level: End, sound, results panel, level-end event, and after a win the unlock.
-  void Endgame(bool win);
+  void Endgame(bool win) override;
   /// After a win on the highest unlocked level that is not the last, selects and unlocks the
   /// next one.
   void RecalculateMaxAvailableLevelAndCharacter();
@@ -142,6 +132,8 @@ class GameController final : public sr::Behaviour {
   /// Flushes the stored settings, reports the return to the menu and reloads MainScene.
   void SaveAndRestart();
 
+  /// CurrentGameState.
+  GameState CurrentState() const override { return CurrentGameState; }
   /// Money pieces collected in the current level.
   int SessionGold() const { return sessionGold; }
   /// Real seconds of play in the current level.
@@ -174,10 +166,6 @@ class GameController final : public sr::Behaviour {
   sr::Ref<LevelSettings> currentLevelSettings;
   double levelDuration = 0.0;  // real seconds of play; double, so 60 frames make exactly 1 s
 
-  // Entry i of the callbacks belongs to entry i of the owners; only AddListener and
-  // GameStartSendEvent change them, always together.
-  static inline sr::RunStatic<std::vector<sr::Ref<sr::SceneObject>>> GameStartListeners;
-  static inline sr::RunStatic<std::vector<std::function<void()>>> GameStartCallbacks;
   static inline sr::RunStatic<sr::Ref<GameController>> gameController;
 };
 

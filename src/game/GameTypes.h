@@ -2,8 +2,9 @@
 
 namespace spellrun {
 
-/// Registers every behaviour of the game with the type registry, so scenes and templates can
-/// name them. Registering twice changes nothing.
+/// Registers the behaviours of this folder (the game controller, level settings and the session
+/// counter) with the type registry, so scenes and templates can name them. Registering twice
+/// changes nothing.
 void RegisterGameTypes();
 
 }  // namespace spellrun

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "common/Tags.h"
 #include "engine/core/Behaviour.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -14,7 +15,7 @@ namespace spellrun {
 /// Initialises analytics and sends "game_start" once per app run.
 class SessionCounter final : public sr::Behaviour {
  public:
-  static constexpr std::string_view SESSION_COUNTER_TAG = "SessionCounter";
+  static constexpr std::string_view SESSION_COUNTER_TAG = tags::SessionCounter;
 
   /// No fields.
   static void Describe(sr::TypeBuilder<SessionCounter>& type) { (void)type; }

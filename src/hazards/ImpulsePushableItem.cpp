@@ -1,6 +1,6 @@
 #include "hazards/ImpulsePushableItem.h"
 
-#include "enchanting/CastPointer.h"
+#include "common/Tags.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
@@ -65,7 +65,7 @@ void ImpulsePushableItem::OnFrame() {
 
 void ImpulsePushableItem::OnTriggerEnter(sr::Collider& other) {
   // The pointer passes through pushables without touching them.
-  if (other.GetObject().CompareTag(CastPointer::ENCHANT_POINTER_TAG)) return;
+  if (other.GetObject().CompareTag(tags::EnchantPointer)) return;
   // Held through a Ref: the callbacks below may destroy either object.
   const sr::Ref<sr::SceneObject> otherObject(other.GetObject());
   ImpulsePushableItem* otherItem = nullptr;

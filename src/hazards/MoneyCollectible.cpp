@@ -1,5 +1,6 @@
 #include "hazards/MoneyCollectible.h"
 
+#include "common/Tags.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -13,10 +14,6 @@
 
 namespace spellrun {
 namespace {
-
-// The character's tag (PlayerController::PLAYER_TAG), spelt out so that hazards need not
-// include the player's header, which includes ours.
-constexpr std::string_view kPlayerTag = "Player";
 
 // How long the piece lingers after a pick-up so that its sparkle can play out, s of game time.
 constexpr float kSparkleSeconds = 2.0f;
@@ -67,7 +64,7 @@ void MoneyCollectible::OnStopMovement() {
 }
 
 void MoneyCollectible::OnTriggerEnter(sr::Collider& other) {
-  if (!other.GetObject().CompareTag(kPlayerTag)) return;
+  if (!other.GetObject().CompareTag(tags::Player)) return;
   if (sr::Renderer* renderer = rnd.Get()) renderer->SetEnabled(false);
   if (sr::Collider* collider = coll.Get()) collider->SetEnabled(false);
   if (ImpulsePushableItem* item = pushableItem.Get()) {

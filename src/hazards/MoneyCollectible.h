@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "common/Tags.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -29,7 +30,8 @@ class OnStaticTrapTriggerDestroy;
 /// Pick-up by the character, and trap rules that follow the piece's flight.
 class MoneyCollectible final : public sr::Behaviour {
  public:
-  static constexpr std::string_view MONEY_COLLECTIBLE_TAG = "Money";  ///< every money piece's tag
+  static constexpr std::string_view MONEY_COLLECTIBLE_TAG =
+      tags::Money;  ///< every money piece's tag
 
   sr::Ref<sr::ParticleSystem> collectedPS;  ///< the piece's own pick-up sparkle, set in the scene
 

@@ -1,17 +1,17 @@
 #include "hazards/OnEndpointTriggerDestroyer.h"
 
+#include "common/Tags.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/GameController.h"
 #include "presentation/AudioPlayer.h"
 #include "presentation/GameObjectPool.h"
 
 namespace spellrun {
 
 void OnEndpointTriggerDestroyer::OnTriggerEnter(sr::Collider& other) {
-  if (!other.GetObject().CompareTag(GameController::ENDPOINT_TAG)) return;
+  if (!other.GetObject().CompareTag(tags::Endpoint)) return;
   if (sr::ParticleSystem* effect = GameObjectPool::GetParticleSystem(GameObjectPool::POOF_PS_INDEX,
                                                                      GetTransform().Position())) {
     effect->GetObject().SetActive(true);

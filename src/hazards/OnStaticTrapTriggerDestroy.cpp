@@ -1,6 +1,7 @@
 #include "hazards/OnStaticTrapTriggerDestroy.h"
 
 #include <string_view>
+#include "common/Tags.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
@@ -18,7 +19,6 @@ namespace spellrun {
 namespace {
 
 // The tag of every trap collider (the character compares the same one).
-constexpr std::string_view kTrapTag = "Trap";
 
 // A level with one untyped trap collider would otherwise log on every coin that touches it.
 sr::RunStatic<bool> untypedTrapReported(false);
@@ -46,7 +46,7 @@ TrapType* OnStaticTrapTriggerDestroy::RecursiveFindTrap(const sr::Transform& tra
 
 void OnStaticTrapTriggerDestroy::OnTriggerEnter(sr::Collider& other) {
   sr::SceneObject& otherObject = other.GetObject();
-  if (!otherObject.CompareTag(kTrapTag)) return;
+  if (!otherObject.CompareTag(tags::Trap)) return;
   TrapType* trap = RecursiveFindTrap(otherObject.GetTransform());
   if (trap == nullptr) return ReportUntypedTrap(otherObject);
 

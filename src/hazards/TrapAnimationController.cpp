@@ -1,10 +1,10 @@
 #include "hazards/TrapAnimationController.h"
 
+#include "common/GameStart.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/TypeRegistry.h"
-#include "game/GameController.h"
 
 namespace spellrun {
 
@@ -28,7 +28,7 @@ void TrapAnimationController::OnStart() {
   animator->speed = 0.0f;
   // Held through a Ref: this behaviour may be removed from a living object before the broadcast.
   const sr::Ref<TrapAnimationController> self(this);
-  GameController::AddListener(GetObject(), [self] {
+  GameStart::AddListener(GetObject(), [self] {
     if (self != nullptr) self->GameStart();
   });
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Behaviour.h"
+#include "common/JoystickAxes.h"
 #include "engine/core/Ref.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/math/Math.h"
@@ -23,7 +23,7 @@ class RectTransform;
 namespace spellrun {
 
 /// The input logic shared by every joystick; a fixed background that the handle moves in.
-class Joystick : public sr::Behaviour,
+class Joystick : public JoystickAxes,
                  public sr::IPointerDownHandler,
                  public sr::IDragHandler,
                  public sr::IPointerUpHandler {
@@ -64,9 +64,9 @@ class Joystick : public sr::Behaviour,
   void OnPointerUp(const sr::PointerEvent& event) override;
 
   /// The horizontal input, -1..1; snapped to -1, 0, +1 when snapX.
-  float Horizontal() const;
+  float Horizontal() const override;
   /// The vertical input, -1..1; snapped to -1, 0, +1 when snapY.
-  float Vertical() const;
+  float Vertical() const override;
   /// The horizontal input always snapped: 0 within 22.5 degrees of straight up or down.
   float HorizontalRaw() const;
   /// The vertical input always snapped: 0 within 22.5 degrees of straight left or right.

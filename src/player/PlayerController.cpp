@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/GameStart.h"
 #include "enchanting/Car.h"
 #include "enchanting/CastPointer.h"
 #include "enchanting/EnchantHighlight.h"
@@ -17,7 +18,6 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/GameController.h"
 #include "hazards/ImpulsePushableItem.h"
 #include "player/FloatingJoystick.h"
 #include "presentation/AudioPlayer.h"
@@ -27,13 +27,6 @@
 namespace spellrun {
 
 namespace {
-
-constexpr std::string_view kMoneyTag = "Money";
-constexpr std::string_view kDoorTag = "Door";
-constexpr std::string_view kKatanaTag = "Katana";
-constexpr std::string_view kBananaTag = "Banana";
-constexpr std::string_view kToiletTag = "Toilet";
-constexpr std::string_view kCowTag = "Cow";
 
 constexpr float kSlomoTimeScale = 0.25f;
 constexpr float kPushMoveTime = 5.0f;     // s of game time a pushed object slides
@@ -120,13 +113,13 @@ void PlayerController::OnStart() {
   CheckTuning();
 
   const sr::Ref<PlayerController> self(this);
-  GameController::AddListener(GetObject(), [self] {
+  GameStart::AddListener(GetObject(), [self] {
     if (PlayerController* player = self.Get()) player->GameStart();
   });
   const sr::SceneObject* controllerObject =
-      GetObject().GetScene().Find(GameController::GAME_CONTROLLER_OBJECT_NAME);
+      GetObject().GetScene().Find(GameFlow::GAME_CONTROLLER_OBJECT_NAME);
   gameController =
-      controllerObject != nullptr ? controllerObject->GetComponent<GameController>() : nullptr;
+      controllerObject != nullptr ? controllerObject->GetComponent<GameFlow>() : nullptr;
 }
 
 void PlayerController::GameStart() {
@@ -139,9 +132,9 @@ void PlayerController::GameStart() {
 void PlayerController::OnFrame() {
   if (!active) {
     // The touch that ends the tutorial starts play; it is not a swipe itself.
-    GameController* controller = gameController.Get();
+    GameFlow* controller = gameController.Get();
     if (sr::Input::GetTouchDown() && controller != nullptr &&
-        controller->CurrentGameState == GameController::GameState::Intro) {
+        controller->CurrentState() == GameFlow::GameState::Intro) {
       controller->SetGameActive();
     }
     return;
@@ -307,7 +300,7 @@ bool PlayerController::Push(sr::Collider& other) {
   const EnchantHighlight* highlight = object.GetComponent<EnchantHighlight>();
   // Closed doors are knocked away; other objects only while they are not enchanted.
   if (pushable == nullptr || !pushable->IsPushable) return false;
-  if (!object.CompareTag(kDoorTag) && (highlight == nullptr || highlight->IsEnchanted))
+  if (!object.CompareTag(tags::Door) && (highlight == nullptr || highlight->IsEnchanted))
     return false;
   pushable->StartMovement(PushVelocity(), kPushMoveTime);
   const sr::Vec3 midpoint = 0.5f * (object.GetTransform().Position() + GetTransform().Position());
@@ -324,8 +317,8 @@ void PlayerController::OnTriggerEnter(sr::Collider& other) {
   if (!active) return;
   const sr::SceneObject& object = other.GetObject();
   // Money counts in every state and before anything else; it is never pushed.
-  if (object.CompareTag(kMoneyTag)) {
-    if (GameController* controller = gameController.Get()) controller->MoneyCollected();
+  if (object.CompareTag(tags::Money)) {
+    if (GameFlow* controller = gameController.Get()) controller->MoneyCollected();
     return;
   }
   if (Push(other)) return;
@@ -333,9 +326,9 @@ void PlayerController::OnTriggerEnter(sr::Collider& other) {
   const EnchantHighlight* highlight = object.GetComponent<EnchantHighlight>();
   const bool enchanted = highlight != nullptr && highlight->IsEnchanted;
   if (object.CompareTag(ENEMY_TAG) || object.CompareTag(TRAP_TAG) ||
-      object.CompareTag(kKatanaTag) || (object.CompareTag(kBananaTag) && enchanted)) {
+      object.CompareTag(tags::Katana) || (object.CompareTag(tags::Banana) && enchanted)) {
     ManageEndgameState(false);
-  } else if (object.CompareTag(kToiletTag)) {
+  } else if (object.CompareTag(tags::Toilet)) {
     // An enchanted or unpushable toilet is still shoved, without the push effect.
     if (ImpulsePushableItem* pushable = object.GetComponent<ImpulsePushableItem>())
       pushable->StartMovement(PushVelocity(), kPushMoveTime);
@@ -352,26 +345,26 @@ void PlayerController::ReactToTagged(sr::Collider& other) {
         CurrentPlayerState == PlayerState::Moving || CurrentPlayerState == PlayerState::Slomo;
     if (canTake && car != nullptr && car->IsEnchanted)
       StartRoutine(DoubleSpeed(sr::Ref<sr::SceneObject>(object)));
-  } else if (object.CompareTag(kCowTag)) {
+  } else if (object.CompareTag(tags::Cow)) {
     const EnchantHighlight* highlight = object.GetComponent<EnchantHighlight>();
     if (highlight != nullptr && highlight->IsEnchanted) ManageEndgameState(false);
-  } else if (object.CompareTag(GameController::ENDPOINT_TAG)) {
+  } else if (object.CompareTag(tags::Endpoint)) {
     ManageEndgameState(true);
   }
 }
 
 void PlayerController::OnTriggerStay(sr::Collider& other) {
-  if (other.GetObject().CompareTag(kDoorTag)) IsInDoorCollider = true;
+  if (other.GetObject().CompareTag(tags::Door)) IsInDoorCollider = true;
 }
 
 void PlayerController::OnTriggerExit(sr::Collider& other) {
-  if (other.GetObject().CompareTag(kDoorTag)) IsInDoorCollider = false;
+  if (other.GetObject().CompareTag(tags::Door)) IsInDoorCollider = false;
 }
 
 // --- End of the level -----------------------------------------------------------------------
 
 void PlayerController::ManageEndgameState(bool win) {
-  if (GameController* controller = gameController.Get()) controller->Endgame(win);
+  if (GameFlow* controller = gameController.Get()) controller->Endgame(win);
   if (sr::Collider* collider = coll.Get()) collider->SetEnabled(false);
   sr::Animator* animation = animator.Get();
   if (IsSpeedDoubledFromCar && animation != nullptr) animation->speed = 1.0f;

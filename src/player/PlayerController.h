@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Behaviour.h"
+#include "common/GameFlow.h"
+#include "common/Runner.h"
+#include "common/Tags.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 
@@ -32,10 +34,9 @@ namespace spellrun {
 class CameraController;
 class CastPointer;
 class FloatingJoystick;
-class GameController;
 
 /// The character: gestures, running, slow motion, jumps, car boosts, contacts, win and loss.
-class PlayerController final : public sr::Behaviour {
+class PlayerController final : public Runner {
  public:
   /// Where the character is in its run.
   enum class PlayerState : int32_t {
@@ -47,11 +48,11 @@ class PlayerController final : public sr::Behaviour {
     Won = 5,              ///< the level is won
   };
 
-  static constexpr std::string_view WALL_LEFT_TAG = "WallLeft";
-  static constexpr std::string_view WALL_RIGHT_TAG = "WallRight";
-  static constexpr std::string_view PLAYER_TAG = "Player";  ///< the character's own tag
-  static constexpr std::string_view ENEMY_TAG = "Enemy";
-  static constexpr std::string_view TRAP_TAG = "Trap";
+  static constexpr std::string_view WALL_LEFT_TAG = tags::WallLeft;
+  static constexpr std::string_view WALL_RIGHT_TAG = tags::WallRight;
+  static constexpr std::string_view PLAYER_TAG = tags::Player;  ///< the character's own tag
+  static constexpr std::string_view ENEMY_TAG = tags::Enemy;
+  static constexpr std::string_view TRAP_TAG = tags::Trap;
   static constexpr std::string_view ANIMATOR_ACTIVE_KEY = "Active";
   static constexpr std::string_view ANIMATOR_JUMP_KEY = "Jump";
   static constexpr std::string_view ANIMATOR_JUMP_MIRRORED_KEY = "JumpMirrored";
@@ -107,6 +108,8 @@ class PlayerController final : public sr::Behaviour {
   /// Final pose: stops, goes kinematic, Lost, "Lose" animation, losePS.
   void Lose();
 
+  /// forwardSpeed: what the camera's catch-up is paced by.
+  float RunSpeed() const override { return forwardSpeed; }
   /// True once the game-start callback ran; until then touches, steps and contacts are ignored.
   bool IsActive() const { return active; }
   /// The jump duration at normal speed, s (the jump clip's length, from start on).
@@ -163,9 +166,9 @@ class PlayerController final : public sr::Behaviour {
   bool collidingWithWallRight = false;
   bool collidingWithWallLeft = false;
   sr::Ref<sr::Animator> animator;
-  int carActiveAmount = 0;  // car boosts running
-  bool active = false;      // set by the game-start broadcast, never cleared
-  sr::Ref<spellrun::GameController> gameController;
+  int carActiveAmount = 0;                    // car boosts running
+  bool active = false;                        // set by the game-start broadcast, never cleared
+  sr::Ref<GameFlow> gameController;           // the GameController
   bool changeStateAfterJumpEnd = false;       // the level ended in the air
   bool changeStateAfterJumpEndToWin = false;  // ... and was won
   sr::Ref<sr::Collider> coll;

@@ -1,10 +1,8 @@
 #include "presentation/CameraController.h"
 
-#include "enchanting/CastPointer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
-#include "player/PlayerController.h"
 
 namespace spellrun {
 
@@ -30,11 +28,11 @@ void CameraController::Describe(sr::TypeBuilder<CameraController>& type) {
       .Field("Active", &CameraController::Active);
 }
 
-void CameraController::SetupCamera(spellrun::PlayerController* _playerController,
-                                   spellrun::CastPointer* _castPointer, bool active) {
+void CameraController::SetupCamera(Runner* _playerController, sr::Behaviour* _castPointer,
+                                   bool active) {
   PlayerController = _playerController;
   CastPointer = _castPointer;
-  if (_playerController != nullptr) moveTowardsMinSpeed = 2.0f * _playerController->forwardSpeed;
+  if (_playerController != nullptr) moveTowardsMinSpeed = 2.0f * _playerController->RunSpeed();
   Active = active;
 }
 
@@ -58,10 +56,10 @@ void CameraController::OnStart() {
 
 sr::Transform* CameraController::Followed() const {
   if (followMode == FollowMode::PlayerToCast) {
-    const spellrun::CastPointer* pointer = CastPointer.Get();
+    const sr::Behaviour* pointer = CastPointer.Get();
     return pointer != nullptr ? &pointer->GetTransform() : nullptr;
   }
-  const spellrun::PlayerController* player = PlayerController.Get();
+  const Runner* player = PlayerController.Get();
   return player != nullptr ? &player->GetTransform() : nullptr;
 }
 
@@ -86,7 +84,7 @@ void CameraController::OnLateFrame() {
 void CameraController::Transition(const sr::Transform& followed, float baseSmoothTime) {
   // The character's height is used even while the pointer is followed: a camera that rises
   // with a jump keeps the landing spot in view.
-  const spellrun::PlayerController* player = PlayerController.Get();
+  const Runner* player = PlayerController.Get();
   const float playerHeight = player != nullptr ? player->GetTransform().Position().y : 0.0f;
   const float heightScale = 1.0f + playerHeight * targetAdditionalHeightFromPlayerHeight;
   targetPosition = followed.Position() + heightScale * offsetNormal;

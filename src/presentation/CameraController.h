@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/Runner.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
@@ -19,9 +20,6 @@ class TypeBuilder;
 
 namespace spellrun {
 
-class CastPointer;
-class PlayerController;
-
 /// The main camera's follow behaviour: rigid, smooth, then catch-up.
 class CameraController final : public sr::Behaviour {
  public:
@@ -32,13 +30,13 @@ class CameraController final : public sr::Behaviour {
     JumpToPlayer = 2,  ///< the character, during and after a jump (any other value acts so)
   };
 
-  sr::Vec3 offsetNormal{0.0f};                           ///< camera position - followed position
-  sr::Vec3 offsetCast{0.0f};                             ///< (read by nothing)
-  sr::Quat rotationNormal = glm::identity<sr::Quat>();   ///< orientation applied at start
-  sr::Quat rotationCast = glm::identity<sr::Quat>();     ///< (read by nothing)
-  sr::Ref<spellrun::PlayerController> PlayerController;  ///< the character; SetupCamera
-  sr::Ref<spellrun::CastPointer> CastPointer;            ///< the enchant pointer; SetupCamera
-  float baseSmoothDampCastToPlayer = 0.5f;               ///< s, base smoothing, CastToPlayer
+  sr::Vec3 offsetNormal{0.0f};                          ///< camera position - followed position
+  sr::Vec3 offsetCast{0.0f};                            ///< (read by nothing)
+  sr::Quat rotationNormal = glm::identity<sr::Quat>();  ///< orientation applied at start
+  sr::Quat rotationCast = glm::identity<sr::Quat>();    ///< (read by nothing)
+  sr::Ref<Runner> PlayerController;                     ///< the character; SetupCamera
+  sr::Ref<sr::Behaviour> CastPointer;                   ///< the enchant pointer; SetupCamera
+  float baseSmoothDampCastToPlayer = 0.5f;              ///< s, base smoothing, CastToPlayer
   float baseSmoothDampJumpToPlayer = 0.5f;  ///< s, base smoothing, JumpToPlayer (÷ speed rate)
   float smoothToRigidMotionDistanceThreshold = 0.1f;  ///< units: catch-up ends at or below
   float slowToFastDampDistanceThreshold = 5.0f;       ///< units (read by nothing)
@@ -51,11 +49,11 @@ class CameraController final : public sr::Behaviour {
   /// The scene-set fields above (PlayerController and CastPointer are set by SetupCamera).
   static void Describe(sr::TypeBuilder<CameraController>& type);
 
-  /// Takes the character and the pointer, sets the catch-up base speed to twice the character's
-  /// forwardSpeed, and Active. Leaves the mode and the transition alone. Null arguments are kept
-  /// as absent (the camera then has nothing to follow in the modes that need them).
-  void SetupCamera(spellrun::PlayerController* _playerController,
-                   spellrun::CastPointer* _castPointer, bool active);
+  /// Takes the character (a PlayerController) and the pointer (a CastPointer), sets the catch-up
+  /// base speed to twice the character's forwardSpeed, and Active. Leaves the mode and the
+  /// transition alone. Null arguments are kept as absent (the camera then has nothing to follow
+  /// in the modes that need them).
+  void SetupCamera(Runner* _playerController, sr::Behaviour* _castPointer, bool active);
   /// Switches mode: PlayerToCast follows rigidly at once; the others start a transition with a
   /// smooth phase of `smoothOnlyTime` real seconds (none when <= 0). The smoothing velocity is
   /// kept.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/EffectKinds.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
@@ -27,14 +28,14 @@ namespace spellrun {
 /// Pooled particle effects by kind, found by the scene-object name "GameObjectPool".
 class GameObjectPool final : public sr::Behaviour {
  public:
-  static constexpr int BOOM_PS_INDEX = 0;         ///< orange-red burst: a trap blown up
-  static constexpr int WHAM_YELLOW_PS_INDEX = 1;  ///< yellow star burst (no requester)
-  static constexpr int SLASH_PS_INDEX = 2;        ///< white streaks: an enemy cut
-  static constexpr int PUSH_PS_INDEX = 3;         ///< small white puffs: a push or a bounce
-  static constexpr int SMASH_PS_INDEX = 4;        ///< grey shards: an enemy crushed
-  static constexpr int POW_PS_INDEX = 5;          ///< blue-white burst (no requester)
-  static constexpr int POOF_PS_INDEX = 6;         ///< soft grey cloud: something vanishes
-  static constexpr int POP_PS_INDEX = 7;          ///< small confetti: an enemy popped
+  static constexpr int BOOM_PS_INDEX = effects::BOOM_PS_INDEX;
+  static constexpr int WHAM_YELLOW_PS_INDEX = effects::WHAM_YELLOW_PS_INDEX;
+  static constexpr int SLASH_PS_INDEX = effects::SLASH_PS_INDEX;
+  static constexpr int PUSH_PS_INDEX = effects::PUSH_PS_INDEX;
+  static constexpr int SMASH_PS_INDEX = effects::SMASH_PS_INDEX;
+  static constexpr int POW_PS_INDEX = effects::POW_PS_INDEX;
+  static constexpr int POOF_PS_INDEX = effects::POOF_PS_INDEX;
+  static constexpr int POP_PS_INDEX = effects::POP_PS_INDEX;
 
   static constexpr std::string_view GAMEOBJECT_POOL_OBJECT_NAME = "GameObjectPool";
 

@@ -1,0 +1,15 @@
+#include "ui/UiTypes.h"
+
+#include "engine/data/TypeRegistry.h"
+#include "ui/LevelMenuController.h"
+#include "ui/MainMenuController.h"
+
+namespace spellrun {
+
+void RegisterUiTypes() {
+  sr::TypeRegistry& registry = sr::TypeRegistry::Global();
+  registry.Register<MainMenuController>("MainMenuController");
+  registry.Register<LevelMenuController>("LevelMenuController");
+}
+
+}  // namespace spellrun
