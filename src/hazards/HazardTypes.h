@@ -2,8 +2,8 @@
 
 namespace spellrun {
 
-/// Registers the behaviours of this folder (pushable items, traps and money) with the type
-/// registry, so scenes and templates can name them. Registering twice changes nothing.
+/// Registers the behaviours of this folder (pushable items, walking enemies, traps and money) with
+/// the type registry, so scenes and templates can name them. Registering twice changes nothing.
 void RegisterHazardTypes();
 
 }  // namespace spellrun

@@ -3,9 +3,14 @@
 #include <vector>
 
 #include "common/GameStart.h"
+#include "enchanting/Atm.h"
+#include "enchanting/Banana.h"
 #include "enchanting/Car.h"
 #include "enchanting/CastPointer.h"
+#include "enchanting/Cow.h"
+#include "enchanting/Door.h"
 #include "enchanting/EnchantHighlight.h"
+#include "enchanting/Toilet.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -199,18 +204,44 @@ void PlayerController::ReleaseSlomo() {
   AudioPlayer::TurnSlomoLoop(false);
 }
 
+namespace {
+
+// Calls Enchant() on the component of type K beside the marker, when there is one.
+template <class K>
+void EnchantKind(const EnchantHighlight& highlight) {
+  if (K* kind = highlight.GetComponent<K>()) kind->Enchant();
+}
+
+}  // namespace
+
 void PlayerController::EnchantHighlighted() {
+  using Kind = EnchantHighlight::EnchantType;
   // A copy: enchanting may destroy a marker, which takes itself out of the registry.
   const std::vector<sr::Ref<EnchantHighlight>> entries = EnchantHighlight::CurrentlyHighlighted();
   for (const sr::Ref<EnchantHighlight>& entry : entries) {
     EnchantHighlight* highlight = entry.Get();
     if (highlight == nullptr) continue;
-    switch (highlight->enchantType) {
-      case EnchantHighlight::EnchantType::Car:
-        highlight->IsEnchanted = true;
-        if (spellrun::Car* car = highlight->GetComponent<spellrun::Car>()) car->Enchant();
+    const Kind kind = highlight->enchantType;
+    if (kind < Kind::Door || kind > Kind::Toilet) continue;  // skipped, and not marked
+    highlight->IsEnchanted = true;
+    switch (kind) {
+      case Kind::Door:
+        EnchantKind<Door>(*highlight);
         break;
-      default:
+      case Kind::Banana:
+        EnchantKind<Banana>(*highlight);
+        break;
+      case Kind::Atm:
+        EnchantKind<Atm>(*highlight);
+        break;
+      case Kind::Cow:
+        EnchantKind<Cow>(*highlight);
+        break;
+      case Kind::Car:
+        EnchantKind<Car>(*highlight);
+        break;
+      case Kind::Toilet:
+        EnchantKind<Toilet>(*highlight);
         break;
     }
   }
@@ -339,7 +370,12 @@ void PlayerController::OnTriggerEnter(sr::Collider& other) {
 
 void PlayerController::ReactToTagged(sr::Collider& other) {
   sr::SceneObject& object = other.GetObject();
-  if (object.CompareTag(Car::CAR_TAG)) {
+  if (object.CompareTag(tags::Door)) {
+    const Door* door = object.GetComponent<Door>();
+    if (CurrentPlayerState == PlayerState::Moving && !IsSpeedDoubledFromCar && door != nullptr &&
+        door->IsEnchanted)
+      StartRoutine(Jump(jumpApexHeightDoor, forwardSpeedDoor, true));
+  } else if (object.CompareTag(Car::CAR_TAG)) {
     const spellrun::Car* car = object.GetComponent<spellrun::Car>();
     const bool canTake =
         CurrentPlayerState == PlayerState::Moving || CurrentPlayerState == PlayerState::Slomo;
@@ -412,6 +448,14 @@ void PlayerController::SetAnimatorBool(std::string_view key, bool value) {
 }
 
 // --- Timed routines: jumps and car boosts ---------------------------------------------------
+
+bool PlayerController::IsRunningOnFoot() const {
+  return CurrentPlayerState == PlayerState::Moving;
+}
+
+bool PlayerController::CanBeLaunchedByDoor() const {
+  return IsInDoorCollider && !IsJumping && !IsSpeedDoubledFromCar;
+}
 
 void PlayerController::DoorJump() {
   StartRoutine(Jump(jumpApexHeightDoor, forwardSpeedDoor, true));

@@ -15,6 +15,7 @@
 #include "common/GameFlow.h"
 #include "common/Runner.h"
 #include "common/Tags.h"
+#include "enchanting/DoorRider.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 
@@ -36,7 +37,7 @@ class CastPointer;
 class FloatingJoystick;
 
 /// The character: gestures, running, slow motion, jumps, car boosts, contacts, win and loss.
-class PlayerController final : public Runner {
+class PlayerController final : public Runner, public DoorRider {
  public:
   /// Where the character is in its run.
   enum class PlayerState : int32_t {
@@ -99,7 +100,11 @@ class PlayerController final : public Runner {
   /// settled facing takes 1 / rotationSpeedBase seconds of game time whatever its size.
   void HorDirectionToRotation(float newDir);
   /// The door's request: jumps at once with the door's apex and speed, without checks.
-  void DoorJump();
+  void DoorJump() override;
+  /// For the door: in state Moving.
+  bool IsRunningOnFoot() const override;
+  /// For the door: IsInDoorCollider, not IsJumping, not IsSpeedDoubledFromCar.
+  bool CanBeLaunchedByDoor() const override;
   /// Ends the level for the character: tells the game controller, switches contacts off, and
   /// takes the final pose now or, in the air, when the jump lands.
   void ManageEndgameState(bool win);

@@ -39,7 +39,7 @@ class HazardTest : public sr::test::EngineTest {
                      R"(", "components": [{"type": "ParticleSystem", "fields":
                      {"burstCount": 3, "lifetime": 1.0, "lifetimeVariation": 0}}]}})");
     }
-    for (const char* clip : {"poof", "boom", "coins", "push"})
+    for (const char* clip : {"poof", "boom", "coins", "push", "smash", "pop", "slash"})
       WriteAsset(std::string("sounds/") + clip + ".json",
                  R"({"layers": [{"wave": "square", "duration": 0.1}]})");
   }
@@ -56,7 +56,8 @@ class HazardTest : public sr::test::EngineTest {
                              R"(], "poolSize": 2}}]},
       {"id": 2, "name": "AudioPlayer", "components": [{"type": "AudioSource"},
         {"type": "AudioPlayer", "fields": {"poofTrigger": "poof", "boomTrigger": "boom",
-          "moneyCollected": "coins", "pushTrigger": ["push"]}}]})" +
+          "moneyCollected": "coins", "pushTrigger": ["push"], "smashTrigger": "smash",
+          "popTrigger": "pop", "slashTrigger": "slash"}}]})" +
                              (objects.empty() ? "" : ",\n" + objects) + "]}";
     ASSERT_TRUE(LoadSceneJson(json)) << (Log().Lines().empty() ? "" : Log().Lines().back().text);
     Step();
