@@ -77,11 +77,7 @@ void GameController::Describe(sr::TypeBuilder<GameController>& type) {
 }
 
 GameController* GameController::Instance() {
-  if (GameController* cached = gameController->Get()) return cached;
-  if (!sr::Scene::HasCurrent()) return nullptr;
-  sr::SceneObject* object = sr::Scene::Current().Find(GAME_CONTROLLER_OBJECT_NAME);
-  *gameController = object != nullptr ? object->GetComponent<GameController>() : nullptr;
-  return gameController->Get();
+  return gameController.Find();
 }
 
 int GameController::NumberOfLevels() {
@@ -249,7 +245,8 @@ void GameController::MoneyCollected() {
 
 void GameController::Endgame(bool win) {
   CurrentGameState = GameState::End;
-  if (AudioPlayer* sounds = audioPlayer.Get()) sounds->PlayClip(win ? sounds->win : sounds->lose);
+  if (AudioPlayer* sounds = AudioPlayer::LinkedOrInstance(audioPlayer))
+    sounds->PlayClip(win ? sounds->win : sounds->lose);
   sr::SetObjectActive(engameCanvas.Get(), true);
   CalculateResultsAndSetupEngamePanel(win);
   if (sr::RectTransform* panel = endgameResultPanel.Get()) {

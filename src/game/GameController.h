@@ -13,6 +13,7 @@
 
 #include "common/GameFlow.h"
 #include "common/Tags.h"
+#include "engine/core/NamedService.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
 #include "engine/core/SceneObject.h"
@@ -166,7 +167,7 @@ class GameController final : public GameFlow {
   sr::Ref<LevelSettings> currentLevelSettings;
   double levelDuration = 0.0;  // real seconds of play; double, so 60 frames make exactly 1 s
 
-  static inline sr::RunStatic<sr::Ref<GameController>> gameController;
+  static inline sr::NamedService<GameController> gameController{GAME_CONTROLLER_OBJECT_NAME};
 };
 
 }  // namespace spellrun

@@ -121,10 +121,6 @@ void PlayerController::OnStart() {
   GameStart::AddListener(GetObject(), [self] {
     if (PlayerController* player = self.Get()) player->GameStart();
   });
-  const sr::SceneObject* controllerObject =
-      GetObject().GetScene().Find(GameFlow::GAME_CONTROLLER_OBJECT_NAME);
-  gameController =
-      controllerObject != nullptr ? controllerObject->GetComponent<GameFlow>() : nullptr;
 }
 
 void PlayerController::GameStart() {
@@ -137,7 +133,7 @@ void PlayerController::GameStart() {
 void PlayerController::OnFrame() {
   if (!active) {
     // The touch that ends the tutorial starts play; it is not a swipe itself.
-    GameFlow* controller = gameController.Get();
+    GameFlow* controller = gameController.Find();
     if (sr::Input::GetTouchDown() && controller != nullptr &&
         controller->CurrentState() == GameFlow::GameState::Intro) {
       controller->SetGameActive();
@@ -349,7 +345,7 @@ void PlayerController::OnTriggerEnter(sr::Collider& other) {
   const sr::SceneObject& object = other.GetObject();
   // Money counts in every state and before anything else; it is never pushed.
   if (object.CompareTag(tags::Money)) {
-    if (GameFlow* controller = gameController.Get()) controller->MoneyCollected();
+    if (GameFlow* controller = gameController.Find()) controller->MoneyCollected();
     return;
   }
   if (Push(other)) return;
@@ -400,7 +396,7 @@ void PlayerController::OnTriggerExit(sr::Collider& other) {
 // --- End of the level -----------------------------------------------------------------------
 
 void PlayerController::ManageEndgameState(bool win) {
-  if (GameFlow* controller = gameController.Get()) controller->Endgame(win);
+  if (GameFlow* controller = gameController.Find()) controller->Endgame(win);
   if (sr::Collider* collider = coll.Get()) collider->SetEnabled(false);
   sr::Animator* animation = animator.Get();
   if (IsSpeedDoubledFromCar && animation != nullptr) animation->speed = 1.0f;

@@ -16,6 +16,7 @@
 #include "common/Runner.h"
 #include "common/Tags.h"
 #include "enchanting/DoorRider.h"
+#include "engine/core/NamedService.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 
@@ -173,10 +174,12 @@ class PlayerController final : public Runner, public DoorRider {
   sr::Ref<sr::Animator> animator;
   int carActiveAmount = 0;                    // car boosts running
   bool active = false;                        // set by the game-start broadcast, never cleared
-  sr::Ref<GameFlow> gameController;           // the GameController
   bool changeStateAfterJumpEnd = false;       // the level ended in the air
   bool changeStateAfterJumpEndToWin = false;  // ... and was won
   sr::Ref<sr::Collider> coll;
+
+  // The game controller, as the character sees it.
+  static inline sr::NamedService<GameFlow> gameController{GameFlow::GAME_CONTROLLER_OBJECT_NAME};
 };
 
 }  // namespace spellrun

@@ -1,7 +1,6 @@
 #include "presentation/AudioPlayer.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/math/Random.h"
@@ -59,10 +58,7 @@ void AudioPlayer::OnCreate() {
 }
 
 void AudioPlayer::InitializeAudio() {
-  sr::SceneObject* object =
-      sr::Scene::HasCurrent() ? sr::Scene::Current().Find(AUDIO_PLAYER_OBJECT_NAME) : nullptr;
-  AudioPlayer* service = object != nullptr ? object->GetComponent<AudioPlayer>() : nullptr;
-  *audioPlayer = service;
+  AudioPlayer* service = audioPlayer.FindAgain();
   if (service == nullptr) {
     sr::Log::Debug("audio: no scene object '", AUDIO_PLAYER_OBJECT_NAME,
                    "' with an AudioPlayer; sounds are skipped");
@@ -92,32 +88,38 @@ void AudioPlayer::InitializeAudio() {
   *CarWearOff = service->carWearOff;
 }
 
-AudioPlayer* AudioPlayer::Resolve() {
+AudioPlayer* AudioPlayer::Instance() {
+  // A miss looks the service up again and republishes its clips.
   if (*audioPlayer == nullptr) InitializeAudio();
   return audioPlayer->Get();
 }
 
+AudioPlayer* AudioPlayer::LinkedOrInstance(const sr::Ref<AudioPlayer>& link) {
+  if (AudioPlayer* linked = link.Get()) return linked;
+  return Instance();
+}
+
 void AudioPlayer::Play(const AudioClipRef& audioClip, float volume, float delayInSeconds,
                        bool distanceDropoff, float distance, float maxDistance) {
-  if (AudioPlayer* service = Resolve())
+  if (AudioPlayer* service = Instance())
     service->PlayClip(audioClip, volume, delayInSeconds, distanceDropoff, distance, maxDistance);
 }
 
 void AudioPlayer::PlayRandom(const std::vector<AudioClipRef>& audioClips, float volume,
                              float delayInSeconds, bool distanceDropoff, float distance,
                              float maxDistance) {
-  if (AudioPlayer* service = Resolve()) {
+  if (AudioPlayer* service = Instance()) {
     service->PlayRandomClip(audioClips, volume, delayInSeconds, distanceDropoff, distance,
                             maxDistance);
   }
 }
 
 void AudioPlayer::TurnMusic(bool on) {
-  if (AudioPlayer* service = Resolve()) service->SetMusic(on);
+  if (AudioPlayer* service = Instance()) service->SetMusic(on);
 }
 
 void AudioPlayer::TurnSlomoLoop(bool on) {
-  if (Resolve() == nullptr) return;
+  if (Instance() == nullptr) return;
   sr::AudioSource* slomo = SlomoSource->Get();
   if (slomo == nullptr) return;
   if (on) {

@@ -12,6 +12,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/NamedService.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
 #include "engine/data/TypeRegistry.h"
@@ -90,6 +91,12 @@ class AudioPlayer final : public sr::Behaviour {
   static void PlayRandom(const std::vector<sr::AudioClipRef>& audioClips, float volume = 1.0f,
                          float delayInSeconds = 0.0f, bool distanceDropoff = false,
                          float distance = 0.0f, float maxDistance = 20.0f);
+  /// The service: the cached one while it lives, else looked up by name (its clips are then
+  /// published again); nullptr when the scene has none.
+  static AudioPlayer* Instance();
+  /// A scene-set link to the service while it is set and alive, else Instance(): a scene that
+  /// leaves the link empty still has sound.
+  static AudioPlayer* LinkedOrInstance(const sr::Ref<AudioPlayer>& link);
   /// Resolves the service, then SetMusic(on).
   static void TurnMusic(bool on);
   /// Resolves the service; starts (true) or stops (false) the slow-motion loop.
@@ -126,7 +133,6 @@ class AudioPlayer final : public sr::Behaviour {
 
  private:
   static void InitializeAudio();
-  static AudioPlayer* Resolve();
   sr::Routine PlaySoundAfterDelay(sr::AudioClipRef audioClip, float volume, float delayInSeconds);
   sr::Routine MusicFadeOut();
 
@@ -134,7 +140,7 @@ class AudioPlayer final : public sr::Behaviour {
   float audioVolume = 1.0f;              // effects volume, 0..1
   float musicVolume = 1.0f;              // music volume, 0..1
 
-  static inline sr::RunStatic<sr::Ref<AudioPlayer>> audioPlayer;  // empty until resolved
+  static inline sr::NamedService<AudioPlayer> audioPlayer{AUDIO_PLAYER_OBJECT_NAME};  // resolved
 };
 
 }  // namespace spellrun

@@ -20,13 +20,7 @@ void GameObjectPool::Describe(sr::TypeBuilder<GameObjectPool>& type) {
 }
 
 sr::ParticleSystem* GameObjectPool::GetParticleSystem(int index, bool setActive) {
-  // A pool of an earlier scene compares as null here once that scene has been unloaded.
-  if (*pool == nullptr) {
-    sr::SceneObject* object =
-        sr::Scene::HasCurrent() ? sr::Scene::Current().Find(GAMEOBJECT_POOL_OBJECT_NAME) : nullptr;
-    *pool = object != nullptr ? object->GetComponent<GameObjectPool>() : nullptr;
-  }
-  GameObjectPool* service = pool->Get();
+  GameObjectPool* service = pool.Find();
   if (service == nullptr) {
     if (!*missingServiceReported) {
       sr::Log::Warning("effects: no scene object '", GAMEOBJECT_POOL_OBJECT_NAME,

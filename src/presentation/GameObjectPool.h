@@ -12,8 +12,8 @@
 
 #include "common/EffectKinds.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/NamedService.h"
 #include "engine/core/Ref.h"
-#include "engine/core/RunStatic.h"
 #include "engine/data/TemplateRef.h"
 #include "engine/math/Math.h"
 
@@ -51,7 +51,7 @@ class GameObjectPool final : public sr::Behaviour {
   static inline const sr::Vec3 FarStoragePosition{-100.0f, -100.0f, -100.0f};
 
   /// The service resolved by the last request; empty (or stale after a scene load) until then.
-  static inline sr::RunStatic<sr::Ref<GameObjectPool>> pool;
+  static inline sr::NamedService<GameObjectPool> pool{GAMEOBJECT_POOL_OBJECT_NAME};
 
   std::vector<sr::TemplateRef> templates;  ///< effect template per kind, in kind order (8)
   int poolSize = 0;                        ///< instances built per kind at start

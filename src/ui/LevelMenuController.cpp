@@ -41,8 +41,7 @@ void LevelMenuController::Describe(sr::TypeBuilder<LevelMenuController>& type) {
 
 void LevelMenuController::OnEnable() {
   if (gameController == nullptr) gameController = GameController::Instance();
-  sr::SceneObject* service = GetObject().GetScene().Find(AudioPlayer::AUDIO_PLAYER_OBJECT_NAME);
-  audioPlayer = service != nullptr ? service->GetComponent<AudioPlayer>() : nullptr;
+  audioPlayer = sr::FindService<AudioPlayer>(AudioPlayer::AUDIO_PLAYER_OBJECT_NAME);
   levelIndex = StoredCurrentLevel();
   maxLevelIndex =
       sr::StoredSettings::Current().GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 0);

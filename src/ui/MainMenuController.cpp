@@ -38,7 +38,7 @@ void MainMenuController::OnEnable() {
 
 void MainMenuController::OnStart() {
   gameController = GameController::Instance();
-  if (AudioPlayer* sounds = audioPlayer.Get()) sounds->SetMusic(true);
+  if (AudioPlayer* sounds = AudioPlayer::LinkedOrInstance(audioPlayer)) sounds->SetMusic(true);
 }
 
 void MainMenuController::SetLevelNameAndCost() {
@@ -52,7 +52,7 @@ void MainMenuController::OnBackFromLevelSettingsButtonClicked() {
 void MainMenuController::OnStartButtonClicked() {
   if (GameController* controller = gameController.Get()) controller->CheckForIntro();
   if (sr::Canvas* canvas = menuCanvas.Get()) canvas->GetObject().SetActive(false);
-  if (AudioPlayer* sounds = audioPlayer.Get()) {
+  if (AudioPlayer* sounds = AudioPlayer::LinkedOrInstance(audioPlayer)) {
     sounds->SetMusic(false);
     sounds->PlayButtonSound();
   }
