@@ -33,6 +33,16 @@ void ReadShading(const Json& j, Shading& out, ReadContext& ctx, const std::strin
   ctx.Error(path, "expected \"lit\", \"unlit\" or \"particle\"");
 }
 
+void ReadBlend(const Json& j, Blend& out, ReadContext& ctx, const std::string& path) {
+  if (j == "alpha") {
+    out = Blend::Alpha;
+  } else if (j == "additive") {
+    out = Blend::Additive;
+  } else {
+    ctx.Error(path, "expected \"alpha\" or \"additive\"");
+  }
+}
+
 bool ReadText(const fs::path& file, std::string& text) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -70,9 +80,11 @@ void Material::Read(const Json& j, Material& out, ReadContext& ctx, const std::s
         ctx.Error(at, "'" + out.texture + "' is not a valid texture name");
     } else if (it.key() == "shading") {
       ReadShading(*it, out.shading, ctx, at);
+    } else if (it.key() == "blend") {
+      ReadBlend(*it, out.blend, ctx, at);
     } else {
       ctx.Error(at, "a material has no field '" + it.key() +
-                        "' (it has color, emission, texture, shading)");
+                        "' (it has color, emission, texture, shading, blend)");
     }
   }
 }

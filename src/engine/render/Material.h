@@ -21,6 +21,12 @@ enum class Shading {
   Particle,  ///< unlit soft round billboard, alpha blended, no depth writes
 };
 
+/// How a transparent surface mixes with what is behind it.
+enum class Blend {
+  Alpha,     ///< covers by its alpha
+  Additive,  ///< adds its colour (times alpha): glows, sparks and flashes
+};
+
 /// What a surface looks like. Shared by every renderer that names it: changing a field changes
 /// them all, and renderers with the same material are drawn together.
 class Material {
@@ -30,14 +36,18 @@ class Material {
   Color emission{0.0f, 0.0f, 0.0f, 1.0f};  ///< light of its own, added after lighting
   std::string texture;                     ///< image under assets/textures/<name>.png, or ""
   Shading shading = Shading::Lit;
+  Blend blend = Blend::Alpha;  ///< for transparent ones; additive always blends
 
   /// True when drawn after the opaque pass, with blending.
-  bool IsTransparent() const { return shading == Shading::Particle || color.a < 1.0f; }
+  bool IsTransparent() const {
+    return shading == Shading::Particle || blend == Blend::Additive || color.a < 1.0f;
+  }
 
   /// A material made in code.
   static std::shared_ptr<Material> Make(Color color, Shading shading = Shading::Lit,
                                         Color emission = {0.0f, 0.0f, 0.0f, 1.0f});
-  /// Reads a material from its JSON object ({"color", "emission", "texture", "shading"}).
+  /// Reads a material from its JSON object ({"color", "emission", "texture", "shading",
+  /// "blend"}).
   static void Read(const Json& j, Material& out, ReadContext& ctx, const std::string& path);
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Light.h"
+#include "engine/render/ParticleAtlas.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/Renderer.h"
@@ -62,13 +63,13 @@ void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
           Add(baked, i, *skinned->materials[i], model, Vec4(1.0f));
       }
     } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
-      const Mesh& quad = *Mesh::Get(Primitive::Quad);
-      const Mat4 facing = glm::mat4_cast(view.rotation);
+      // Every sprite is a sub-mesh of one atlas mesh, so the particles of all systems that share
+      // a material and a sprite go out in one draw.
+      const Mesh& sprites = *ParticleAtlas::SpriteMesh();
+      const auto sprite = static_cast<size_t>(particles->sprite);
       for (const ParticleSystem::Particle& p : particles->Particles()) {
-        const float size = particles->SizeOf(p);
-        Mat4 model = facing * glm::scale(Mat4(1.0f), Vec3(size));
-        model[3] = Vec4(p.position, 1.0f);
-        Add(quad, 0, particles->DrawMaterial(), model, ToVec4(particles->ColorOf(p)));
+        Add(sprites, sprite, particles->DrawMaterial(), particles->ModelOf(p, view),
+            ToVec4(particles->ColorOf(p)));
       }
     } else if (auto* l = dynamic_cast<Light*>(c)) {
       if (light == nullptr) light = l;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Time.h"
+#include "engine/data/ReadContext.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderQueue.h"
 #include "support/EngineTest.h"
 
 namespace sr::test {
@@ -129,6 +133,262 @@ TEST_F(ParticleSystemTest, PlayOnEnablePlaysWhenActivated) {
   object.SetActive(false);
   object.SetActive(true);
   EXPECT_TRUE(ps.IsPlaying());
+}
+
+TEST_F(ParticleSystemTest, EmitsInBurstsAndOverTime) {
+  struct Case {
+    const char* what;
+    int burstCount;
+    std::vector<ParticleSystem::Burst> bursts;
+    float rate, duration;
+    bool looping;
+    int maxParticles;
+    int frames;
+    size_t alive;
+  };
+  const Case cases[] = {
+      {"a burst at the start only", 3, {}, 0.0f, 0.0f, false, 200, 30, 3},
+      {"a rate adds up frame by frame", 3, {}, 10.0f, 2.0f, false, 200, 30, 3 + 5},
+      {"the rate stops at the duration", 0, {}, 10.0f, 0.5f, false, 200, 90, 5},
+      {"timed bursts fire once their time has come",
+       2,
+       {{0.25f, 4}, {0.75f, 6}},
+       0.0f,
+       1.0f,
+       false,
+       200,
+       30,
+       2 + 4},
+      {"bursts after the duration never fire",
+       2,
+       {{0.25f, 4}, {0.75f, 6}},
+       0.0f,
+       0.5f,
+       false,
+       200,
+       60,
+       2 + 4},
+      {"a loop starts its burst again", 2, {}, 0.0f, 0.5f, true, 200, 60, 2 + 2 + 2},
+      {"no more than maxParticles live at once", 10, {}, 100.0f, 2.0f, false, 25, 60, 25},
+  };
+  for (const Case& c : cases) {
+    SceneObject& o = Create("emitter");
+    ParticleSystem& e = Add<ParticleSystem>(o);
+    e.lifetime = 10.0f;
+    e.lifetimeVariation = 0.0f;
+    e.burstCount = c.burstCount;
+    e.bursts = c.bursts;
+    e.emissionRate = c.rate;
+    e.duration = c.duration;
+    e.looping = c.looping;
+    e.maxParticles = c.maxParticles;
+    e.Play();
+    Step(c.frames);
+    EXPECT_EQ(e.Particles().size(), c.alive) << c.what;
+    EXPECT_TRUE(e.IsPlaying()) << c.what;
+    GetScene().DestroyImmediate(o);
+  }
+}
+
+TEST_F(ParticleSystemTest, AnEmitterEndsOnceItsDurationAndItsParticlesAreOver) {
+  ps.burstCount = 0;
+  ps.emissionRate = 20.0f;
+  ps.duration = 0.5f;
+  ps.lifetime = 0.25f;
+  ps.Play();
+  Step(44);  // the last particles are born just before 0.5 s and live 0.25 s
+  EXPECT_TRUE(ps.IsPlaying());
+  EXPECT_TRUE(object.ActiveSelf());
+  Step(2);
+  EXPECT_FALSE(ps.IsPlaying());
+  EXPECT_FALSE(object.ActiveSelf());
+}
+
+TEST_F(ParticleSystemTest, CurvesHoldTheirEndKeysAndMixBetween) {
+  Curve curve;
+  curve.keys = {{0.2f, 2.0f}, {0.6f, 4.0f}, {1.0f, 0.5f}};
+  EXPECT_FLOAT_EQ(curve.Evaluate(0.0f), 2.0f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(-1.0f), 2.0f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(0.4f), 3.0f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(1.0f), 0.5f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(7.0f), 0.5f);
+  EXPECT_FLOAT_EQ(Curve{}.Evaluate(0.3f), 1.0f);
+  Gradient gradient;
+  gradient.colors = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}, Color{0, 0, 1, 0}};
+  EXPECT_EQ(gradient.Evaluate(0.0f), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(gradient.Evaluate(1.0f), (Color{0, 0, 1, 0}));
+  const Color quarter = gradient.Evaluate(0.25f);
+  EXPECT_FLOAT_EQ(quarter.r, 0.5f);
+  EXPECT_FLOAT_EQ(quarter.g, 0.5f);
+}
+
+TEST_F(ParticleSystemTest, OverLifeCurvesShapeAParticleFromBirthToDeath) {
+  ps.burstCount = 1;
+  ps.startSize = 2.0f;
+  ps.endSize = 2.0f;
+  ps.sizeOverLife.keys = {{0.0f, 0.0f}, {0.5f, 1.5f}, {1.0f, 0.25f}};
+  ps.colorOverLife.colors = {Color{1, 1, 0, 1}, Color{0, 0, 1, 1}};
+  ps.alphaOverLife.keys = {{0.0f, 1.0f}, {1.0f, 0.0f}};
+  ps.palette = {Color{0.5f, 1, 1, 1}};
+  ps.Play();
+  ParticleSystem::Particle p = ps.Particles().at(0);
+  EXPECT_FLOAT_EQ(ps.SizeOf(p), 0.0f);
+  EXPECT_EQ(ps.ColorOf(p), (Color{0.5f, 1, 0, 1}));  // the palette tints the gradient
+  p.age = p.life * 0.5f;
+  EXPECT_FLOAT_EQ(ps.SizeOf(p), 3.0f);
+  p.age = p.life;
+  EXPECT_FLOAT_EQ(ps.SizeOf(p), 0.5f);
+  EXPECT_EQ(ps.ColorOf(p), (Color{0, 0, 1, 0}));
+}
+
+TEST_F(ParticleSystemTest, CurvesAndRangesAreReadFromData) {
+  std::vector<DataError> errors;
+  ReadContext ctx("test", errors, nullptr);
+  Curve curve;
+  FieldCodec<Curve>::Read(Json::parse("[0, 1, 0.5]"), curve, ctx, "c");
+  ASSERT_EQ(curve.keys.size(), 3u);
+  EXPECT_FLOAT_EQ(curve.keys[1].time, 0.5f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(1.0f), 0.5f);
+  FieldCodec<Curve>::Read(Json::parse("[[0, 2], [0.3, 1]]"), curve, ctx, "c");
+  EXPECT_FLOAT_EQ(curve.Evaluate(0.3f), 1.0f);
+  FloatRange range;
+  FieldCodec<FloatRange>::Read(Json::parse("[1, 3]"), range, ctx, "r");
+  EXPECT_FLOAT_EQ(range.At(0.5f), 2.0f);
+  EXPECT_TRUE(errors.empty());
+  FieldCodec<Curve>::Read(Json::parse("[[0.5, 1], [0.2, 1]]"), curve, ctx, "falling");
+  FieldCodec<FloatRange>::Read(Json::parse("[3, 1]"), range, ctx, "upside-down");
+  ParticleShape shape = ParticleShape::Point;
+  FieldCodec<ParticleShape>::Read(Json::parse("\"cube\""), shape, ctx, "shape");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(curve.Evaluate(0.3f), 1.0f);  // the bad curve left the good one in place
+  EXPECT_FLOAT_EQ(range.min, 1.0f);
+  EXPECT_NE(errors[2].message.find("\"sphere\""), std::string::npos);
+}
+
+TEST_F(ParticleSystemTest, TheObjectsScaleScalesTheWholeEffect) {
+  // Two emitters alike but for scale: positions, speeds, sizes and the fall all grow with it.
+  auto emitter = [this](float scale) -> ParticleSystem& {
+    SceneObject& o = Create("scaled");
+    o.GetTransform().SetLocalScale(Vec3(scale));
+    ParticleSystem& e = Add<ParticleSystem>(o);
+    e.shape = ParticleShape::Sphere;
+    e.radius = 1.0f;
+    e.burstCount = 50;
+    e.startSpeed = 2.0f;
+    e.speedVariation = 0.0f;
+    e.startSize = e.endSize = 0.5f;
+    e.gravity = Vec3(0.0f, -4.0f, 0.0f);
+    e.lifetime = 5.0f;
+    return e;
+  };
+  ParticleSystem& small = emitter(1.0f);
+  ParticleSystem& big = emitter(3.0f);
+  small.Play();
+  big.Play();
+  for (const ParticleSystem* e : {&small, &big}) {
+    const float scale = e == &big ? 3.0f : 1.0f;
+    for (const auto& p : e->Particles()) {
+      EXPECT_LE(glm::length(p.position), scale + 1e-4f);
+      EXPECT_NEAR(glm::length(p.velocity), 2.0f * scale, 1e-4f);
+      EXPECT_NEAR(glm::length(Vec3(e->ModelOf(p, RenderView{})[0])), 0.5f * scale, 1e-4f);
+    }
+  }
+  // Falling from rest at the centre: ½ g t² per unit of scale.
+  small.startSpeed = big.startSpeed = 0.0f;
+  small.radius = big.radius = 0.0f;
+  small.Play();
+  big.Play();
+  Step(30);
+  EXPECT_NEAR(small.Particles().at(0).position.y, -0.5f * 4.0f * 0.25f, 0.05f);
+  EXPECT_NEAR(big.Particles().at(0).position.y, 3.0f * small.Particles().at(0).position.y, 1e-3f);
+}
+
+TEST_F(ParticleSystemTest, ShapesPlaceAndAimTheirParticles) {
+  ps.burstCount = 100;
+  ps.speedVariation = 0.0f;
+  ps.shape = ParticleShape::Box;
+  ps.boxSize = Vec3(4.0f, 0.0f, 2.0f);
+  ps.coneAngle = 0.0f;
+  ps.Play();
+  float widest = 0.0f;
+  for (const auto& p : ps.Particles()) {
+    EXPECT_LE(std::abs(p.position.x), 2.0f);
+    EXPECT_LE(std::abs(p.position.z), 1.0f);
+    EXPECT_FLOAT_EQ(p.position.y, 0.0f);
+    EXPECT_NEAR(glm::normalize(p.velocity).y, 1.0f, 1e-5f);
+    widest = std::max(widest, std::abs(p.position.x));
+  }
+  EXPECT_GT(widest, 1.5f);  // they spread over the box, not at its centre
+  ps.shape = ParticleShape::Cone;
+  ps.radius = 1.0f;
+  ps.coneAngle = 45.0f;
+  ps.Play();
+  for (const auto& p : ps.Particles()) {
+    // The farther out a particle starts, the more it leans out, up to the cone's angle at the rim.
+    const float out = glm::length(Vec2(p.position.x, p.position.z));
+    EXPECT_LE(out, 1.0f + 1e-5f);
+    const float lean = std::acos(glm::normalize(p.velocity).y);
+    EXPECT_NEAR(lean, glm::radians(45.0f) * out, 1e-3f);
+  }
+}
+
+TEST_F(ParticleSystemTest, LocalParticlesTravelWithTheObject) {
+  ps.simulateInWorld = false;
+  ps.startSpeed = 0.0f;
+  ps.gravity = Vec3(0.0f);
+  ps.lifetime = 2.0f;
+  ps.Play();
+  Step(5);
+  object.GetTransform().SetPosition(Vec3(10, 0, 0));
+  const Mat4 model = ps.ModelOf(ps.Particles().at(0), RenderView{});
+  EXPECT_NEAR(model[3].x, 10.0f, 1e-5f);
+  ps.simulateInWorld = true;
+  ps.Play();
+  object.GetTransform().SetPosition(Vec3(-4, 0, 0));
+  EXPECT_NEAR(ps.ModelOf(ps.Particles().at(0), RenderView{})[3].x, 10.0f, 1e-5f);
+}
+
+TEST_F(ParticleSystemTest, StretchedParticlesLieAlongTheirMotionOnScreen) {
+  ps.burstCount = 1;
+  ps.startSize = ps.endSize = 0.5f;
+  ps.renderMode = ParticleRenderMode::Stretched;
+  ps.stretch = 0.25f;
+  ps.Play();
+  ParticleSystem::Particle p = ps.Particles().at(0);
+  p.velocity = Vec3(8.0f, 0.0f, 3.0f);  // the view looks along +z: only x shows on screen
+  const Mat4 model = ps.ModelOf(p, RenderView{});
+  EXPECT_NEAR(glm::length(Vec3(model[0])), 0.5f + 8.0f * 0.25f, 1e-4f);
+  EXPECT_NEAR(glm::normalize(Vec3(model[0])).x, 1.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(Vec3(model[1])), 0.5f, 1e-5f);
+  ps.renderMode = ParticleRenderMode::Horizontal;
+  const Vec3 normal = glm::normalize(Vec3(ps.ModelOf(p, RenderView{}) * Vec4(0, 0, -1, 0)));
+  EXPECT_NEAR(normal.y, 1.0f, 1e-5f);  // lies flat, face up
+}
+
+TEST_F(ParticleSystemTest, SystemsBelowArePartsOfOneEffect) {
+  SceneObject& child = Create("part");
+  child.GetTransform().SetParent(&object.GetTransform());
+  ParticleSystem& part = Add<ParticleSystem>(child);
+  part.burstCount = 4;
+  part.lifetime = 1.0f;
+  part.lifetimeVariation = 0.0f;
+  ps.Play();
+  EXPECT_EQ(part.Particles().size(), 4u);
+  Step(40);  // the root's own particles died at 0.5 s, the part's live on
+  EXPECT_FALSE(ps.IsPlayingSelf());
+  EXPECT_TRUE(ps.IsPlaying());
+  EXPECT_TRUE(child.ActiveSelf());
+  EXPECT_TRUE(object.ActiveSelf());
+  Step(22);
+  EXPECT_FALSE(ps.IsPlaying());
+  EXPECT_FALSE(object.ActiveSelf());  // the outermost system ends the effect
+  EXPECT_TRUE(child.ActiveSelf());    // a part never deactivates itself
+  object.SetActive(true);
+  ps.Play();
+  EXPECT_EQ(part.Particles().size(), 4u);
+  ps.Stop();
+  EXPECT_TRUE(part.Particles().empty());
+  EXPECT_FALSE(ps.IsPlaying());
 }
 
 }  // namespace

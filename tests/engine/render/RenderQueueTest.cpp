@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/render/Light.h"
+#include "engine/render/ParticleAtlas.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/RenderQueue.h"
@@ -158,13 +159,44 @@ TEST_F(RenderQueueTest, ParticlesAreBillboardsFacingTheView) {
   view.rotation = AngleAxisDegrees(90.0f, kUp);  // looking along +x
   queue.Build(GetScene(), view);
   ASSERT_EQ(queue.Batches().size(), 1u);
-  EXPECT_EQ(queue.Batches()[0].mesh, Mesh::Get(Primitive::Quad).get());
+  EXPECT_EQ(queue.Batches()[0].mesh, ParticleAtlas::SpriteMesh().get());
   EXPECT_EQ(queue.Batches()[0].instanceCount, 5u);
   // The quad faces −z; turned with the view it must face back along −x, at the particle's size.
   const Mat4& model = queue.Instances()[0].model;
   const Vec3 normal = glm::normalize(Vec3(model * Vec4(0, 0, -1, 0)));
   EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
   EXPECT_NEAR(glm::length(Vec3(model[0])), 2.0f, 1e-5f);
+}
+
+TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialAndSprite) {
+  struct Case {
+    ParticleSprite first, second;
+    bool sameMaterial;
+    size_t draws;
+  };
+  const Case cases[] = {
+      {ParticleSprite::Star, ParticleSprite::Star, true, 1},
+      {ParticleSprite::Star, ParticleSprite::Shard, true, 2},
+      {ParticleSprite::Puff, ParticleSprite::Puff, false, 2},
+  };
+  for (const Case& c : cases) {
+    const MaterialRef shared = Material::Make(Color{}, Shading::Particle);
+    SceneObject& a = Create("a");
+    SceneObject& b = Create("b");
+    ParticleSystem& one = Add<ParticleSystem>(a);
+    ParticleSystem& two = Add<ParticleSystem>(b);
+    one.sprite = c.first;
+    two.sprite = c.second;
+    one.material = shared;
+    two.material = c.sameMaterial ? shared : Material::Make(Color{}, Shading::Particle);
+    one.Play();
+    two.Play();
+    Build();
+    EXPECT_EQ(queue.Batches().size(), c.draws);
+    EXPECT_EQ(queue.Stats().instances, one.burstCount + two.burstCount);
+    GetScene().DestroyImmediate(a);
+    GetScene().DestroyImmediate(b);
+  }
 }
 
 }  // namespace

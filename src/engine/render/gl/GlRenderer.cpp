@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleAtlas.h"
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/gl/GlShaders.h"
 
@@ -43,6 +44,7 @@ GlRenderer::~GlRenderer() {
     if (id != 0) glDeleteTextures(1, &id);
   }
   ReleaseTarget();
+  glDeleteTextures(1, &particleAtlas);
   glDeleteBuffers(1, &instanceBuffer);
   glDeleteVertexArrays(1, &emptyVao);
 }
@@ -56,6 +58,7 @@ bool GlRenderer::Initialise() {
   }
   glGenBuffers(1, &instanceBuffer);
   glGenVertexArrays(1, &emptyVao);
+  UploadParticleAtlas();
   ui.Initialise();
   ready = true;
   return true;
@@ -176,9 +179,11 @@ void GlRenderer::SetMaterial(const Material& material) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
   const bool transparent = material.IsTransparent();
+  const bool additive = material.blend == Blend::Additive;
+  glUniform1i(glGetUniformLocation(p, "uAdditive"), additive ? 1 : 0);
   if (transparent) {
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   } else {
     glDisable(GL_BLEND);
   }
@@ -203,10 +208,14 @@ void GlRenderer::DrawScene(const RenderView& view) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)),
                instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
   const Material* boundMaterial = nullptr;
+  const Mesh* sprites = ParticleAtlas::SpriteMesh().get();
   for (const DrawBatch& batch : queue.Batches()) {
     if (batch.material != boundMaterial) {
       SetMaterial(*batch.material);
       boundMaterial = batch.material;
+      BindSprites(*batch.material, batch.mesh == sprites);
+    } else if ((batch.mesh == sprites) != spritesBound) {
+      BindSprites(*batch.material, batch.mesh == sprites);
     }
     GpuMesh& gpu = Upload(*batch.mesh);
     glBindVertexArray(gpu.vao);
@@ -227,6 +236,33 @@ void GlRenderer::DrawScene(const RenderView& view) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void GlRenderer::BindSprites(const Material& material, bool sprites) {
+  spritesBound = sprites;
+  const GLuint p = sceneProgram.Id();
+  glUniform1i(glGetUniformLocation(p, "uSprites"), sprites ? 1 : 0);
+  // Particle sprites take their pictures from the atlas unless the material brings its own.
+  if (sprites && material.texture.empty()) {
+    glUniform1i(glGetUniformLocation(p, "uHasTexture"), 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, particleAtlas);
+  } else if (!sprites && material.texture.empty()) {
+    glUniform1i(glGetUniformLocation(p, "uHasTexture"), 0);
+  }
+}
+
+void GlRenderer::UploadParticleAtlas() {
+  const std::vector<uint8_t> pixels = ParticleAtlas::Paint();
+  glGenTextures(1, &particleAtlas);
+  glBindTexture(GL_TEXTURE_2D, particleAtlas);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ParticleAtlas::kWidth, ParticleAtlas::kHeight, 0,
+               GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {

@@ -74,6 +74,8 @@ class GlRenderer final : public FrameSystem {
   void DrawScene(const RenderView& view);
   void SetFrameUniforms(const RenderView& view);
   void SetMaterial(const Material& material);
+  void BindSprites(const Material& material, bool sprites);
+  void UploadParticleAtlas();
   void PostProcess(int width, int height);
   void ReleaseTarget();
 
@@ -82,6 +84,8 @@ class GlRenderer final : public FrameSystem {
   gl::GlProgram sceneProgram, postProgram;
   GlUiRenderer ui;  // the canvases, drawn over the graded image
   GLuint instanceBuffer = 0;
+  GLuint particleAtlas = 0;  // the painted particle sprites
+  bool spritesBound = false;
   GLuint emptyVao = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   int targetWidth = 0, targetHeight = 0;

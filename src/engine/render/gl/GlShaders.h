@@ -41,6 +41,8 @@ uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uShading;       // 0 lit, 1 unlit, 2 particle
 uniform int uHasTexture;
+uniform int uSprites;       // 1: the particle atlas's sprites, whose pictures carry their shape
+uniform int uAdditive;      // 1: added onto what is behind
 uniform sampler2D uTexture;
 uniform vec3 uLightDir;     // the way the light travels
 uniform vec3 uLightColor;
@@ -61,14 +63,17 @@ void main() {
     rgb = base.rgb + uEmission;
   }
   if (uShading == 2) {
-    float r = length(vUv * 2.0 - 1.0);
-    base.a *= 1.0 - smoothstep(0.55, 1.0, r);
+    if (uSprites == 0) {
+      float r = length(vUv * 2.0 - 1.0);
+      base.a *= 1.0 - smoothstep(0.55, 1.0, r);
+    }
     if (base.a < 0.004) discard;
   }
   if (uFog.z > 0.5) {
     float distance = length(vWorld - uCameraPos);
     float f = clamp((distance - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
-    rgb = mix(rgb, uFogColor, f);
+    // Light that is added fades out in the fog instead of adding the fog's colour again.
+    rgb = uAdditive != 0 ? rgb * (1.0 - f) : mix(rgb, uFogColor, f);
   }
   fragColor = vec4(rgb, base.a);
 }

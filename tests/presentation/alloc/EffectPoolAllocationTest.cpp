@@ -1,0 +1,55 @@
+// Heap allocations while pooled effects play, counted through a replaced global operator new
+// (which is why this file is a test program of its own).
+
+#include <gtest/gtest.h>
+
+#include "CountingAllocator.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/Instantiate.h"
+#include "engine/render/ParticleSystem.h"
+#include "presentation/GameObjectPool.h"
+#include "support/EngineTest.h"
+
+namespace spellrun {
+namespace {
+
+class EffectPoolAllocationTest : public sr::test::EngineTest {
+ protected:
+  EffectPoolAllocationTest() {
+    UseShippedAssets();
+    EXPECT_NE(sr::Instantiate(sr::TemplateRef{"GameObjectPool"}, sr::Vec3(0.0f),
+                              sr::Quat(1.0f, 0.0f, 0.0f, 0.0f)),
+              nullptr);
+    Step();
+  }
+
+  // Every kind a few times over, as contacts ask for them, then the frames until all are over.
+  void PlayEveryKind() {
+    for (int round = 0; round < 3; ++round) {
+      for (int kind : GameObjectPool::PS_INDECES) {
+        sr::ParticleSystem* effect =
+            GameObjectPool::GetParticleSystem(kind, sr::Vec3(static_cast<float>(kind), 0, 10));
+        ASSERT_NE(effect, nullptr);
+        effect->GetObject().SetActive(true);
+        effect->Play();
+      }
+      Step(20);
+    }
+    Step(180);
+  }
+};
+
+TEST_F(EffectPoolAllocationTest, WarmPoolPlaysEffectsWithoutAllocating) {
+  const uint64_t cold = sr::bench::allocationCount.load();
+  PlayEveryKind();  // warm: each instance takes its particle storage at its first play
+  EXPECT_GT(sr::bench::allocationCount.load(), cold);
+  const uint64_t before = sr::bench::allocationCount.load();
+  PlayEveryKind();
+  EXPECT_EQ(sr::bench::allocationCount.load() - before, 0u);
+  for (int kind : GameObjectPool::PS_INDECES)
+    EXPECT_EQ(GameObjectPool::GetParticleSystem(kind)->GetObject().ActiveSelf(), false);
+}
+
+}  // namespace
+}  // namespace spellrun
