@@ -6,7 +6,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
 #include "hazards/ImpulsePushableItem.h"
-#include "hazards/ParticleEffects.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 void Banana::Describe(sr::TypeBuilder<Banana>& type) {

@@ -6,7 +6,7 @@
 #include "engine/render/Renderer.h"
 #include "hazards/ImpulsePushableItem.h"
 #include "hazards/OnStaticTrapTriggerDestroy.h"
-#include "hazards/ParticleEffects.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 namespace {

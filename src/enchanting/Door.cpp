@@ -9,7 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "hazards/ImpulsePushableItem.h"
-#include "hazards/ParticleEffects.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/Renderer.h"
-#include "hazards/ParticleEffects.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 

@@ -9,6 +9,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "presentation/AudioPlayer.h"
 #include "presentation/GameObjectPool.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 
@@ -120,12 +121,7 @@ void ImpulsePushableItem::PushOther(ImpulsePushableItem& otherItem,
 
 void ImpulsePushableItem::ShowPush(const sr::SceneObject& other) const {
   const sr::Vec3 midpoint = (other.GetTransform().Position() + GetTransform().Position()) * 0.5f;
-  if (sr::ParticleSystem* effect =
-          GameObjectPool::GetParticleSystem(GameObjectPool::PUSH_PS_INDEX, midpoint, false)) {
-    effect->GetObject().SetActive(true);
-    effect->Play();
-  }
-  AudioPlayer::PlayRandom(*AudioPlayer::PushTrigger, 1.0f, 0.0f, false, 0.0f, 20.0f);
+  PlayPooledEffect(GameObjectPool::PUSH_PS_INDEX, midpoint, *AudioPlayer::PushTrigger);
 }
 
 }  // namespace spellrun

@@ -7,17 +7,14 @@
 #include "engine/render/ParticleSystem.h"
 #include "presentation/AudioPlayer.h"
 #include "presentation/GameObjectPool.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 
 void OnEndpointTriggerDestroyer::OnTriggerEnter(sr::Collider& other) {
   if (!other.GetObject().CompareTag(tags::Endpoint)) return;
-  if (sr::ParticleSystem* effect = GameObjectPool::GetParticleSystem(GameObjectPool::POOF_PS_INDEX,
-                                                                     GetTransform().Position())) {
-    effect->GetObject().SetActive(true);
-    effect->Play();
-  }
-  AudioPlayer::Play(*AudioPlayer::PoofTrigger);
+  PlayPooledEffect(GameObjectPool::POOF_PS_INDEX, GetTransform().Position(),
+                   *AudioPlayer::PoofTrigger);
   GetObject().GetScene().Destroy(GetObject());
 }
 

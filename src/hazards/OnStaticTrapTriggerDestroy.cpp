@@ -14,21 +14,13 @@
 #include "hazards/TrapType.h"
 #include "presentation/AudioPlayer.h"
 #include "presentation/GameObjectPool.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 namespace {
 
-// The tag of every trap collider (the character compares the same one).
-
 // A level with one untyped trap collider would otherwise log on every coin that touches it.
 sr::RunStatic<bool> untypedTrapReported(false);
-
-void PlayEffect(int kind, sr::Vec3 position) {
-  if (sr::ParticleSystem* effect = GameObjectPool::GetParticleSystem(kind, position)) {
-    effect->GetObject().SetActive(true);
-    effect->Play();
-  }
-}
 
 }  // namespace
 
@@ -74,14 +66,14 @@ void OnStaticTrapTriggerDestroy::OnTriggerEnter(sr::Collider& other) {
 }
 
 void OnStaticTrapTriggerDestroy::PlayPSAndDestroy() {
-  PlayEffect(GameObjectPool::POOF_PS_INDEX, GetTransform().Position());
-  AudioPlayer::Play(*AudioPlayer::PoofTrigger);
+  PlayPooledEffect(GameObjectPool::POOF_PS_INDEX, GetTransform().Position(),
+                   *AudioPlayer::PoofTrigger);
   GetObject().GetScene().Destroy(GetObject());
 }
 
 void OnStaticTrapTriggerDestroy::PlayPSAndDestroySelfAndOther(sr::SceneObject& other) {
-  PlayEffect(GameObjectPool::BOOM_PS_INDEX, GetTransform().Position());
-  AudioPlayer::Play(*AudioPlayer::BoomTrigger);
+  PlayPooledEffect(GameObjectPool::BOOM_PS_INDEX, GetTransform().Position(),
+                   *AudioPlayer::BoomTrigger);
   sr::Scene& scene = GetObject().GetScene();
   scene.Destroy(GetObject());
   scene.Destroy(other);

@@ -9,10 +9,10 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "hazards/ImpulsePushableItem.h"
-#include "hazards/ParticleEffects.h"
 #include "hazards/PeelTrap.h"
 #include "presentation/AudioPlayer.h"
 #include "presentation/GameObjectPool.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 namespace {

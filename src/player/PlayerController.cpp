@@ -28,6 +28,7 @@
 #include "presentation/AudioPlayer.h"
 #include "presentation/CameraController.h"
 #include "presentation/GameObjectPool.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 
@@ -331,12 +332,7 @@ bool PlayerController::Push(sr::Collider& other) {
     return false;
   pushable->StartMovement(PushVelocity(), kPushMoveTime);
   const sr::Vec3 midpoint = 0.5f * (object.GetTransform().Position() + GetTransform().Position());
-  if (sr::ParticleSystem* effect =
-          GameObjectPool::GetParticleSystem(GameObjectPool::PUSH_PS_INDEX, midpoint, false)) {
-    effect->GetObject().SetActive(true);
-    effect->Play();
-  }
-  AudioPlayer::PlayRandom(*AudioPlayer::PushTrigger);
+  PlayPooledEffect(GameObjectPool::PUSH_PS_INDEX, midpoint, *AudioPlayer::PushTrigger);
   return true;
 }
 

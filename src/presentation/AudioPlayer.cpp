@@ -1,5 +1,8 @@
 #include "presentation/AudioPlayer.h"
 
+#include <string>
+#include <string_view>
+
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -11,30 +14,78 @@ namespace spellrun {
 using sr::AudioClipRef;
 using sr::Routine;
 
+namespace {
+
+// One row per sound clip: its name in data, its field and the static it is published in, in
+// the fields' declared order. Loading (Describe), publishing (InitializeAudio) and the report
+// of clips left empty all walk these rows, so a clip is added by adding its field, its static
+// and its row.
+struct ClipRow {
+  ClipRow(std::string_view clipName, AudioClipRef AudioPlayer::*clipField,
+          sr::RunStatic<AudioClipRef>* clipStatic)
+      : name(clipName), clip(clipField), published(clipStatic) {}
+  ClipRow(std::string_view clipName, std::vector<AudioClipRef> AudioPlayer::*clipsField,
+          sr::RunStatic<std::vector<AudioClipRef>>* clipsStatic)
+      : name(clipName), clips(clipsField), publishedList(clipsStatic) {}
+
+  // True when the service's data left the row without a clip.
+  bool IsEmptyOn(const AudioPlayer& service) const {
+    return clip != nullptr ? (service.*clip).IsEmpty() : (service.*clips).empty();
+  }
+  void Publish(const AudioPlayer& service) const {
+    if (clip != nullptr) {
+      **published = service.*clip;
+    } else {
+      **publishedList = service.*clips;
+    }
+  }
+
+  std::string_view name;
+  AudioClipRef AudioPlayer::*clip = nullptr;  // one clip ...
+  sr::RunStatic<AudioClipRef>* published = nullptr;
+  std::vector<AudioClipRef> AudioPlayer::*clips = nullptr;  // ... or a list to pick from
+  sr::RunStatic<std::vector<AudioClipRef>>* publishedList = nullptr;
+};
+
+const std::vector<ClipRow>& ClipRows() {
+  static const std::vector<ClipRow> rows = {
+      {"buttonClicks", &AudioPlayer::buttonClicks, &AudioPlayer::ButtonClicks},
+      {"win", &AudioPlayer::win, &AudioPlayer::Win},
+      {"lose", &AudioPlayer::lose, &AudioPlayer::Lose},
+      {"positiveCollectible", &AudioPlayer::positiveCollectible, &AudioPlayer::PositiveCollectible},
+      {"toggleClick", &AudioPlayer::toggleClick, &AudioPlayer::ToggleClick},
+      {"moneySpent", &AudioPlayer::moneySpent, &AudioPlayer::MoneySpent},
+      {"moneyCollected", &AudioPlayer::moneyCollected, &AudioPlayer::MoneyCollected},
+      {"successfulAction", &AudioPlayer::successfulAction, &AudioPlayer::SuccessfulAction},
+      {"failedAction", &AudioPlayer::failedAction, &AudioPlayer::FailedAction},
+      {"jump", &AudioPlayer::jump, &AudioPlayer::Jump},
+      {"jumpBig", &AudioPlayer::jumpBig, &AudioPlayer::JumpBig},
+      {"boomTrigger", &AudioPlayer::boomTrigger, &AudioPlayer::BoomTrigger},
+      {"poofTrigger", &AudioPlayer::poofTrigger, &AudioPlayer::PoofTrigger},
+      {"popTrigger", &AudioPlayer::popTrigger, &AudioPlayer::PopTrigger},
+      {"slashTrigger", &AudioPlayer::slashTrigger, &AudioPlayer::SlashTrigger},
+      {"pushTrigger", &AudioPlayer::pushTrigger, &AudioPlayer::PushTrigger},
+      {"smashTrigger", &AudioPlayer::smashTrigger, &AudioPlayer::SmashTrigger},
+      {"enchant", &AudioPlayer::enchant, &AudioPlayer::Enchant},
+      {"carCollect", &AudioPlayer::carCollect, &AudioPlayer::CarCollect},
+      {"carWearOff", &AudioPlayer::carWearOff, &AudioPlayer::CarWearOff},
+  };
+  return rows;
+}
+
+}  // namespace
+
 void AudioPlayer::Describe(sr::TypeBuilder<AudioPlayer>& type) {
   type.Field("musicSource", &AudioPlayer::musicSource)
-      .Field("slomoSource", &AudioPlayer::slomoSource)
-      .Field("buttonClicks", &AudioPlayer::buttonClicks)
-      .Field("win", &AudioPlayer::win)
-      .Field("lose", &AudioPlayer::lose)
-      .Field("positiveCollectible", &AudioPlayer::positiveCollectible)
-      .Field("toggleClick", &AudioPlayer::toggleClick)
-      .Field("moneySpent", &AudioPlayer::moneySpent)
-      .Field("moneyCollected", &AudioPlayer::moneyCollected)
-      .Field("successfulAction", &AudioPlayer::successfulAction)
-      .Field("failedAction", &AudioPlayer::failedAction)
-      .Field("jump", &AudioPlayer::jump)
-      .Field("jumpBig", &AudioPlayer::jumpBig)
-      .Field("boomTrigger", &AudioPlayer::boomTrigger)
-      .Field("poofTrigger", &AudioPlayer::poofTrigger)
-      .Field("popTrigger", &AudioPlayer::popTrigger)
-      .Field("slashTrigger", &AudioPlayer::slashTrigger)
-      .Field("pushTrigger", &AudioPlayer::pushTrigger)
-      .Field("smashTrigger", &AudioPlayer::smashTrigger)
-      .Field("enchant", &AudioPlayer::enchant)
-      .Field("carCollect", &AudioPlayer::carCollect)
-      .Field("carWearOff", &AudioPlayer::carWearOff)
-      .Field("audioSlider", &AudioPlayer::audioSlider)
+      .Field("slomoSource", &AudioPlayer::slomoSource);
+  for (const ClipRow& row : ClipRows()) {
+    if (row.clip != nullptr) {
+      type.Field(std::string(row.name), row.clip);
+    } else {
+      type.Field(std::string(row.name), row.clips);
+    }
+  }
+  type.Field("audioSlider", &AudioPlayer::audioSlider)
       .Field("musicSlider", &AudioPlayer::musicSlider)
       .Method("SetAudioVolume", &AudioPlayer::SetAudioVolume)
       .Method("SetMusicVolume", &AudioPlayer::SetMusicVolume)
@@ -53,8 +104,19 @@ void AudioPlayer::OnCreate() {
   if (sr::Slider* slider = musicSlider.Get()) slider->SetValue(musicVolume);
   audioSource = GetComponent<sr::AudioSource>();
   if (sr::AudioSource* music = musicSource.Get()) music->SetVolume(musicVolume);
+  ReportEmptyClips();
   // Looked up by name like any caller would, so a second, misnamed service publishes nothing.
   InitializeAudio();
+}
+
+void AudioPlayer::ReportEmptyClips() const {
+  std::string empty;
+  for (const ClipRow& row : ClipRows()) {
+    if (row.IsEmptyOn(*this)) empty += (empty.empty() ? "" : ", ") + std::string(row.name);
+  }
+  if (!empty.empty())
+    sr::Log::Info("audio: AudioPlayer on '", GetObject().Name(), "' has no clip for ", empty,
+                  "; those sounds play nothing");
 }
 
 void AudioPlayer::InitializeAudio() {
@@ -66,26 +128,8 @@ void AudioPlayer::InitializeAudio() {
   }
   *MusicSource = service->musicSource;
   *SlomoSource = service->slomoSource;
-  *ButtonClicks = service->buttonClicks;
-  *Win = service->win;
-  *Lose = service->lose;
-  *PositiveCollectible = service->positiveCollectible;
-  *ToggleClick = service->toggleClick;
-  *MoneySpent = service->moneySpent;
-  *MoneyCollected = service->moneyCollected;
-  *SuccessfulAction = service->successfulAction;
-  *FailedAction = service->failedAction;
-  *Jump = service->jump;
-  *JumpBig = service->jumpBig;
-  *BoomTrigger = service->boomTrigger;
-  *PoofTrigger = service->poofTrigger;
-  *PopTrigger = service->popTrigger;
-  *SlashTrigger = service->slashTrigger;
-  *PushTrigger = service->pushTrigger;
-  *SmashTrigger = service->smashTrigger;
-  *Enchant = service->enchant;
-  *CarCollect = service->carCollect;
-  *CarWearOff = service->carWearOff;
+  for (const ClipRow& row : ClipRows())
+    row.Publish(*service);
 }
 
 AudioPlayer* AudioPlayer::Instance() {

@@ -27,8 +27,10 @@ class AudioPlayer final : public sr::Behaviour {
   static constexpr std::string_view AUDIO_VOLUME_PREF_KEY = "AudioVolume";     ///< float, 0..1
   static constexpr std::string_view MUSIC_VOLUME_PREF_KEY = "MusicVolume";     ///< float, 0..1
 
-  sr::Ref<sr::AudioSource> musicSource;        ///< plays the music (looping, from the scene)
-  sr::Ref<sr::AudioSource> slomoSource;        ///< plays the slow-motion loop
+  sr::Ref<sr::AudioSource> musicSource;  ///< plays the music (looping, from the scene)
+  sr::Ref<sr::AudioSource> slomoSource;  ///< plays the slow-motion loop
+  // Each clip below has its field here, its static further down and its row in the clip table
+  // of AudioPlayer.cpp, which loads, publishes and checks them all.
   std::vector<sr::AudioClipRef> buttonClicks;  ///< one at random per button press
   sr::AudioClipRef win;                        ///< level won
   sr::AudioClipRef lose;                       ///< level lost
@@ -133,6 +135,7 @@ class AudioPlayer final : public sr::Behaviour {
 
  private:
   static void InitializeAudio();
+  void ReportEmptyClips() const;
   sr::Routine PlaySoundAfterDelay(sr::AudioClipRef audioClip, float volume, float delayInSeconds);
   sr::Routine MusicFadeOut();
 

@@ -492,6 +492,31 @@ TEST_F(AudioPlayerTest, ANewAppRunStartsWithNoServiceAndEmptyStatics) {
   EXPECT_TRUE(Plays().empty());
 }
 
+TEST_F(AudioPlayerTest, ClipsLeftEmptyInTheDataAreNamedOnceAtCreation) {
+  LoadService();  // sets buttonClicks, moneySpent, toggleClick, boomTrigger and pushTrigger only
+  std::vector<std::string> reports;
+  for (const auto& line : Log().Lines()) {
+    if (line.text.find("has no clip for") != std::string::npos) reports.push_back(line.text);
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  const auto names = [&](const std::string& field) {
+    return reports[0].find(" " + field + ",") != std::string::npos ||
+           reports[0].find(" " + field + ";") != std::string::npos;
+  };
+  for (const char* empty : {"win", "lose", "jump", "jumpBig", "enchant", "carWearOff"})
+    EXPECT_TRUE(names(empty)) << empty;
+  for (const char* set :
+       {"buttonClicks", "moneySpent", "toggleClick", "boomTrigger", "pushTrigger"})
+    EXPECT_FALSE(names(set)) << set;
+}
+
+TEST_F(AudioPlayerTest, TheShippedTemplateLeavesNoClipEmpty) {
+  UseShippedAssets();
+  ASSERT_NE(sr::Instantiate(sr::TemplateRef{"AudioPlayer"}, sr::Vec3(0.0f), sr::Quat(1, 0, 0, 0)),
+            nullptr);
+  EXPECT_FALSE(Log().Contains("has no clip for"));
+}
+
 TEST_F(AudioPlayerTest, ShippedTemplatePlaysTheShippedSounds) {
   UseShippedAssets();
   ASSERT_NE(sr::Instantiate(sr::TemplateRef{"AudioPlayer"}, sr::Vec3(0.0f), sr::Quat(1, 0, 0, 0)),

@@ -2,7 +2,11 @@
 
 // Playing effects: those a behaviour is handed by its scene are parked on inactive objects until
 // needed, and a particle system plays only on an active object; pooled ones come inactive too.
+// A push, a puff or a blast shows as a pooled effect with its sound.
 
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Math.h"
 #include "engine/render/ParticleSystem.h"
@@ -22,5 +26,10 @@ inline void ActivateAndPlay(sr::ParticleSystem* effect) {
 inline void PlayPooledEffect(int kind, sr::Vec3 position) {
   ActivateAndPlay(GameObjectPool::GetParticleSystem(kind, position));
 }
+
+/// PlayPooledEffect, then AudioPlayer::Play(sound) with the default volume and no delay.
+void PlayPooledEffect(int kind, sr::Vec3 position, const sr::AudioClipRef& sound);
+/// PlayPooledEffect, then AudioPlayer::PlayRandom(sounds) with the default volume and no delay.
+void PlayPooledEffect(int kind, sr::Vec3 position, const std::vector<sr::AudioClipRef>& sounds);
 
 }  // namespace spellrun
