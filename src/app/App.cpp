@@ -5,6 +5,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
@@ -13,6 +15,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/Wav.h"
 #include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -95,6 +98,44 @@ int CheckAssets(const std::filesystem::path& assetsDir, std::ostream& out, std::
     return 1;
   }
   out << "spellrun: every asset in " << assetsDir.string() << " loads\n";
+  return 0;
+}
+
+// Writes every recipe's clip as `<name>.wav`, so the sound set can be heard and measured
+// without running the game.
+int ExportSounds(const std::filesystem::path& assetsDir, const std::filesystem::path& dir,
+                 std::ostream& out, std::ostream& err) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    err << "spellrun: --export-sounds: cannot make the directory " << dir.string() << '\n';
+    return 1;
+  }
+  const fs::path folder = assetsDir / "sounds";
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".json") names.push_back(it->path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  ClipLibrary library(folder);
+  int faults = 0;
+  for (const std::string& name : names) {
+    const std::shared_ptr<const AudioClip> clip = library.Get(name);  // logs its own faults
+    const fs::path file = dir / (name + ".wav");
+    if (clip == nullptr) {
+      ++faults;
+    } else if (!WriteWav(*clip, file)) {
+      err << "spellrun: --export-sounds: cannot write " << file.string() << '\n';
+      ++faults;
+    }
+  }
+  if (names.empty() || faults > 0) {
+    err << "spellrun: --export-sounds: " << (names.empty() ? "no sounds in " : "faults in ")
+        << folder.string() << '\n';
+    return 1;
+  }
+  out << "spellrun: wrote " << names.size() << " sounds to " << dir.string() << '\n';
   return 0;
 }
 
@@ -352,6 +393,8 @@ int RunApp(int argc, const char* const* argv, const std::filesystem::path& execu
   RegisterTypes();
   const std::filesystem::path assetsDir = Runtime::DefaultAssetsDir(executable);
   if (options.checkAssets) return CheckAssets(assetsDir, out, err);
+  if (!options.exportSoundsDir.empty())
+    return ExportSounds(assetsDir, options.exportSoundsDir, out, err);
   if (!options.headless) return RunWindow(options, assetsDir, err);
   return RunHeadless(options, assetsDir, out, err);
 }

@@ -68,7 +68,7 @@ bool Parser::Flag(std::string_view flag) {
   } else if (flag == "--frames" || flag == "--seed" || flag == "--at-frame" || flag == "--level") {
     return ReadNumber(flag);
   } else if (flag == "--scene" || flag == "--record" || flag == "--replay" ||
-             flag == "--data-dir" || flag == "--screenshot") {
+             flag == "--data-dir" || flag == "--screenshot" || flag == "--export-sounds") {
     return ReadPath(flag);
   } else if (flag == "--window") {
     return ReadWindow(flag);
@@ -126,13 +126,15 @@ bool Parser::ReadPath(std::string_view flag) {
     return true;
   }
   if (text.empty()) {
-    error = std::string(flag) + (flag == "--data-dir" ? " takes a directory" : " takes a file");
+    const bool folder = flag == "--data-dir" || flag == "--export-sounds";
+    error = std::string(flag) + (folder ? " takes a directory" : " takes a file");
     return false;
   }
   if (flag == "--record") out.recordFile = std::string(text);
   if (flag == "--replay") out.replayFile = std::string(text);
   if (flag == "--data-dir") out.dataDir = std::string(text);
   if (flag == "--screenshot") out.screenshotFile = std::string(text);
+  if (flag == "--export-sounds") out.exportSoundsDir = std::string(text);
   return true;
 }
 
@@ -174,7 +176,8 @@ const char* UsageText() {
   return "usage: spellrun [--headless] [--frames N] [--scene NAME] [--data-dir DIR] [--seed N]\n"
          "                [--window WxH] [--fullscreen] [--screenshot FILE --at-frame N]\n"
          "                [--record FILE] [--replay FILE] [--level N] [--mute]\n"
-         "                [--log-level debug|info|warning|error|off] [--check-assets] [--help]\n"
+         "                [--log-level debug|info|warning|error|off] [--check-assets]\n"
+         "                [--export-sounds DIR] [--help]\n"
          "  --headless      run without a window, at fixed 1/60 s frames\n"
          "  --frames N      frames to run (headless: default 600, or the replay's length;\n"
          "                  in a window: until it is closed)\n"
@@ -196,6 +199,9 @@ const char* UsageText() {
          "  --mute          play no sound\n"
          "  --check-assets  load every scene, template, sound and material, report each fault,\n"
          "                  exit 1 if any\n"
+         "  --export-sounds DIR\n"
+         "                  synthesise every sound and write it to DIR as <name>.wav (mono\n"
+         "                  16-bit, 44100 Hz), then exit; 1 if a sound cannot be made or written\n"
          "The summary line's hash covers every object's transform and the stored settings:\n"
          "two playbacks of one replay from the same stored settings print the same hash.\n";
 }

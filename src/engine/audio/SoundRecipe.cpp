@@ -170,41 +170,95 @@ bool ParseSoundRecipe(const std::string& text, const std::string& file, SoundRec
 
 namespace {
 
-// ADSR level at `t` seconds into a note of `length` seconds. Phases that do not fit are
-// shortened in proportion, and the release always ends at 0 exactly at `length`.
-double Envelope(double t, double length, const SoundLayer& layer) {
-  double attack = layer.attack;
-  double decay = layer.decay;
-  double release = layer.release;
-  const double phases = attack + decay + release;
-  if (phases > length && phases > 0.0) {
-    const double fit = length / phases;
-    attack *= fit;
-    decay *= fit;
-    release *= fit;
+// ADSR phases of one note, shortened in proportion when they do not fit its length.
+struct Adsr {
+  double attack = 0.0;
+  double decay = 0.0;
+  double release = 0.0;
+  double sustain = 0.0;
+  double length = 0.0;
+  double releaseStart = 0.0;
+  double attackRate = 0.0;   // level per s of the attack
+  double decayRate = 0.0;    // level lost per s of the decay
+  double releaseRate = 0.0;  // level per s left before the end, in the release
+
+  Adsr(const SoundLayer& layer, double noteLength)
+      : attack(layer.attack),
+        decay(layer.decay),
+        release(layer.release),
+        sustain(layer.sustain),
+        length(noteLength) {
+    const double phases = attack + decay + release;
+    if (phases > length && phases > 0.0) {
+      const double fit = length / phases;
+      attack *= fit;
+      decay *= fit;
+      release *= fit;
+    }
+    releaseStart = length - release;
+    attackRate = attack > 0.0 ? 1.0 / attack : 0.0;
+    decayRate = decay > 0.0 ? (1.0 - sustain) / decay : 0.0;
+    releaseRate = release > 0.0 ? Held(releaseStart) / release : 0.0;
   }
-  auto held = [&](double at) {
-    if (at < attack) return at / attack;
-    if (at < attack + decay) return 1.0 - (1.0 - layer.sustain) * (at - attack) / decay;
-    return static_cast<double>(layer.sustain);
-  };
-  const double releaseStart = length - release;
-  if (t >= length) return 0.0;
-  if (t < releaseStart) return held(t);
-  return held(releaseStart) * (length - t) / release;
+
+  double Held(double at) const {
+    if (at < attack) return at * attackRate;
+    if (at < attack + decay) return 1.0 - (at - attack) * decayRate;
+    return sustain;
+  }
+
+  // The level at `t` s into the note; the release reaches 0 exactly at `length`.
+  double At(double t) const {
+    if (t >= length) return 0.0;
+    if (t < releaseStart) return Held(t);
+    return (length - t) * releaseRate;
+  }
+};
+
+// The PolyBLEP residual of a unit step at phase 0, for a phase advancing `dt` per sample: added
+// to a naive waveform it rounds each jump over two samples, which removes nearly all aliasing.
+double PolyBlep(double phase, double dt) {
+  if (phase < dt) {
+    const double x = phase / dt;
+    return x + x - x * x - 1.0;
+  }
+  if (phase > 1.0 - dt) {
+    const double x = (phase - 1.0) / dt;
+    return x * x + x + x + 1.0;
+  }
+  return 0.0;
 }
 
-double Oscillator(Waveform wave, double phase, float duty, Random& noise, double& held,
+// sin(2π phase) for phase in [0, 1): a Taylor series over the folded quarter wave, within 1e-7.
+double Sine(double phase) {
+  double q = 0.5 - phase;  // sin(2π phase) = sin(2π q), q in (-0.5, 0.5]
+  if (q > 0.25) q = 0.5 - q;
+  if (q < -0.25) q = -0.5 - q;
+  const double x = kTwoPi * q;
+  const double x2 = x * x;
+  return x * (1.0 + x2 * (-1.0 / 6 +
+                          x2 * (1.0 / 120 + x2 * (-1.0 / 5040 +
+                                                  x2 * (1.0 / 362880 + x2 * (-1.0 / 39916800))))));
+}
+
+// One sample of the oscillator at `phase` (advancing `dt` per sample). Square and saw are
+// band-limited; the square's offset from an uneven duty is taken out, so no wave has DC.
+double Oscillator(const SoundLayer& layer, double phase, double dt, Random& noise, double& held,
                   bool wrapped) {
-  switch (wave) {
+  switch (layer.wave) {
     case Waveform::Sine:
-      return std::sin(kTwoPi * phase);
-    case Waveform::Square:
-      return phase < duty ? 1.0 : -1.0;
+      return Sine(phase);
+    case Waveform::Square: {
+      const double duty = layer.duty;
+      double fall = phase - duty;
+      if (fall < 0.0) fall += 1.0;
+      const double naive = phase < duty ? 1.0 : -1.0;
+      return naive + PolyBlep(phase, dt) - PolyBlep(fall, dt) - (2.0 * duty - 1.0);
+    }
     case Waveform::Triangle:
       return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
     case Waveform::Saw:
-      return 2.0 * phase - 1.0;
+      return 2.0 * phase - 1.0 - PolyBlep(phase, dt);
     case Waveform::Noise:
       if (wrapped) held = static_cast<double>(noise.Range(-1.0f, 1.0f));
       return held;
@@ -212,42 +266,125 @@ double Oscillator(Waveform wave, double phase, float duty, Random& noise, double
   return 0.0;
 }
 
-void RenderLayer(const SoundLayer& layer, uint32_t seed, float* out, size_t count, int rate) {
+// Walks a layer's pitch sample by sample: the exponential slide as one multiplication per
+// sample, the arpeggio's factor recomputed only when its step changes.
+class PitchTrack {
+ public:
+  PitchTrack(const SoundLayer& layer, size_t count, bool periodic)
+      : arpeggio(layer.arpeggio),
+        stepSamples(layer.stepTime * AudioClip::kSampleRate),
+        nextStepAt(stepSamples) {
+    const double spans = periodic ? static_cast<double>(count) : static_cast<double>(count - 1);
+    slide = std::pow(static_cast<double>(layer.endFrequency) / layer.startFrequency, 1.0 / spans);
+    base = layer.startFrequency;
+  }
+
+  /// Arpeggio step of sample `i` (0 without an arpeggio); `i` counts up by one per call.
+  size_t Step(size_t i) {
+    while (!arpeggio.empty() && static_cast<double>(i) >= nextStepAt) {
+      ++step;
+      nextStepAt = static_cast<double>(step + 1) * stepSamples;
+    }
+    return step;
+  }
+  /// The semitones of step `index`; nullopt for a rest.
+  const std::optional<float>& Semitones(size_t index) const {
+    return arpeggio[index % arpeggio.size()];
+  }
+  /// Frequency of the current sample, then moves on to the next; `index` is its step.
+  double Next(size_t index) {
+    if (!arpeggio.empty() && index != factorStep) {
+      factorStep = index;
+      const std::optional<float>& semitones = Semitones(index);
+      factor = semitones ? std::exp2(static_cast<double>(*semitones) / 12.0) : 1.0;
+    }
+    const double frequency = base * factor;
+    base *= slide;
+    return frequency;
+  }
+
+ private:
+  const std::vector<std::optional<float>>& arpeggio;
+  double stepSamples;
+  double nextStepAt;  // the first sample of the next step
+  size_t step = 0;
+  double slide = 1.0;
+  double base = 0.0;
+  double factor = 1.0;
+  size_t factorStep = static_cast<size_t>(-1);
+};
+
+// The phase a layer travels over `count` samples, in cycles.
+double TotalCycles(const SoundLayer& layer, size_t count, int rate) {
+  PitchTrack pitch(layer, count, true);
+  double cycles = 0.0;
+  for (size_t i = 0; i < count; ++i)
+    cycles += pitch.Next(pitch.Step(i)) / rate;
+  return cycles;
+}
+
+// A gentle one-pole low-pass over `samples`. A periodic layer is filtered as if it had been
+// playing already, so the filter's state at its end meets its start and the loop has no seam.
+void LowPass(std::vector<double>& samples, float cutoffHz, bool periodic, int rate) {
+  const double a = 1.0 - std::exp(-kTwoPi * static_cast<double>(cutoffHz) / rate);
+  double state = 0.0;
+  if (periodic) {
+    // Long enough for the state to forget where it started (to 1e-5).
+    const auto settle = std::min(samples.size(), static_cast<size_t>(12.0 / a) + 1);
+    for (size_t i = samples.size() - settle; i < samples.size(); ++i)
+      state += a * (samples[i] - state);
+  }
+  for (double& sample : samples) {
+    state += a * (sample - state);
+    sample = state;
+  }
+}
+
+// Renders one layer, `count` samples long. A `periodic` layer (of a looping recipe) is sampled
+// so that its end leads straight back into its start, on a whole number of cycles.
+void RenderLayer(const SoundLayer& layer, uint32_t seed, float* out, size_t count, bool periodic,
+                 int rate) {
   Random noise(seed);
   double held = static_cast<double>(noise.Range(-1.0f, 1.0f));
-  double phase = 0.0;
-  double filtered = 0.0;
-  const double cutoff = layer.lowpass > 0.0f
-                            ? 1.0 - std::exp(-kTwoPi * static_cast<double>(layer.lowpass) / rate)
-                            : 1.0;
-  const double duration = static_cast<double>(count) / rate;
-  const double ratio = static_cast<double>(layer.endFrequency) / layer.startFrequency;
-  const double step = layer.stepTime;
-  for (size_t i = 0; i < count; ++i) {
-    // The last sample sits exactly at the end so that every envelope reaches 0.
-    const double t = i + 1 == count
-                         ? duration
-                         : duration * static_cast<double>(i) / static_cast<double>(count - 1);
-    double frequency = layer.startFrequency * std::pow(ratio, t / duration);
-    double level = 1.0;
-    if (!layer.arpeggio.empty()) {
-      const auto index = static_cast<size_t>(std::floor(t / step));
-      const std::optional<float>& semitones = layer.arpeggio[index % layer.arpeggio.size()];
-      if (semitones) frequency *= std::pow(2.0, static_cast<double>(*semitones) / 12.0);
-      if (!semitones) level = 0.0;
-      if (layer.retrigger && semitones) {
-        const double noteStart = static_cast<double>(index) * step;
-        level = Envelope(t - noteStart, std::min(step, duration - noteStart), layer);
-      }
-    }
-    if (layer.arpeggio.empty() || !layer.retrigger) level *= Envelope(t, duration, layer);
-    phase += frequency / rate;
-    const bool wrapped = phase >= 1.0;
-    phase -= std::floor(phase);
-    const double raw = Oscillator(layer.wave, phase, layer.duty, noise, held, wrapped);
-    filtered += cutoff * (raw - filtered);
-    out[i] += static_cast<float>(filtered * level * static_cast<double>(layer.volume));
+  double tune = 1.0;
+  if (periodic) {
+    const double cycles = TotalCycles(layer, count, rate);
+    if (cycles >= 0.5) tune = std::round(cycles) / cycles;
   }
+  const double duration = static_cast<double>(count) / rate;
+  // One-shots: the last sample sits exactly at the end, so that every envelope reaches 0.
+  const double dtTime = periodic ? 1.0 / rate : duration / static_cast<double>(count - 1);
+  const bool retrigger = layer.retrigger && !layer.arpeggio.empty();
+  const double step = layer.stepTime;
+  const Adsr whole(layer, duration);
+  std::optional<Adsr> note;
+  size_t noteIndex = static_cast<size_t>(-1);
+  PitchTrack pitch(layer, count, periodic);
+  std::vector<double> samples(count);
+  double phase = 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double t = i + 1 == count && !periodic ? duration : dtTime * static_cast<double>(i);
+    const size_t index = pitch.Step(i);
+    double level = 1.0;
+    if (!layer.arpeggio.empty() && !pitch.Semitones(index)) level = 0.0;
+    if (retrigger && level > 0.0) {
+      const double noteStart = static_cast<double>(index) * step;
+      if (index != noteIndex) {
+        note.emplace(layer, std::min(step, duration - noteStart));
+        noteIndex = index;
+      }
+      level = note->At(t - noteStart);
+    }
+    if (!retrigger) level *= periodic ? whole.Held(t) : whole.At(t);
+    const double dt = std::min(pitch.Next(index) * tune / rate, 0.5);
+    phase += dt;
+    const bool wrapped = phase >= 1.0;
+    if (wrapped) phase -= std::floor(phase);
+    samples[i] = Oscillator(layer, phase, dt, noise, held, wrapped) * level;
+  }
+  if (layer.lowpass > 0.0f) LowPass(samples, layer.lowpass, periodic, rate);
+  for (size_t i = 0; i < count; ++i)
+    out[i] += static_cast<float>(samples[i] * static_cast<double>(layer.volume));
 }
 
 }  // namespace
@@ -267,9 +404,12 @@ AudioClip SynthesizeSound(const SoundRecipe& recipe, std::string name) {
   for (size_t i = 0; i < recipe.layers.size(); ++i) {
     const SoundLayer& layer = recipe.layers[i];
     const auto start = static_cast<size_t>(std::lround(static_cast<double>(layer.delay) * rate));
-    const auto count = static_cast<size_t>(std::lround(static_cast<double>(layer.duration) * rate));
+    const auto count = std::max<size_t>(
+        static_cast<size_t>(std::lround(static_cast<double>(layer.duration) * rate)), 2);
+    // Only a layer that spans the whole loop can be made to repeat seamlessly.
+    const bool periodic = recipe.loop && start == 0 && count == total;
     RenderLayer(layer, recipe.seed * 7919u + static_cast<uint32_t>(i), clip.samples.data() + start,
-                std::max<size_t>(count, 2), rate);
+                count, periodic, rate);
   }
   float peak = 0.0f;
   for (float& sample : clip.samples) {
@@ -278,7 +418,7 @@ AudioClip SynthesizeSound(const SoundRecipe& recipe, std::string name) {
   }
   if (peak > 1.0f) {
     for (float& sample : clip.samples)
-      sample /= peak;
+      sample *= 1.0f / peak;
   }
   return clip;
 }

@@ -10,7 +10,8 @@
 
 namespace sr {
 
-/// The oscillator of one layer.
+/// The oscillator of one layer. Square and saw are band-limited (no aliasing) and no waveform
+/// carries a DC offset, whatever the square's duty.
 enum class Waveform { Sine, Square, Triangle, Saw, Noise };
 
 /// One voice of a recipe: an oscillator shaped by an ADSR envelope, with an optional pitch
@@ -38,7 +39,7 @@ struct SoundLayer {
 /// A sound as data: layers mixed together. Synthesis of a recipe is deterministic.
 struct SoundRecipe {
   float volume = 1.0f;  ///< master level, 0..1; a mix that would clip is scaled to peak 1
-  bool loop = false;    ///< written to loop seamlessly (music, drones)
+  bool loop = false;    ///< loops seamlessly (music, drones): see SynthesizeSound
   uint32_t seed = 1;    ///< seed of the noise layers
   std::vector<SoundLayer> layers;  ///< at least one
 };
@@ -50,8 +51,12 @@ constexpr float kMaxSoundSeconds = 60.0f;  ///< longest layer delay + duration a
 bool ParseSoundRecipe(const std::string& text, const std::string& file, SoundRecipe& out,
                       std::vector<DataError>& errors);
 
-/// Renders a recipe into a clip at AudioClip::kSampleRate. Every note's envelope starts and
-/// ends at exactly 0, so clips start, end and loop without clicks.
+/// Renders a recipe into a clip at AudioClip::kSampleRate. Every note's envelope starts at 0
+/// and a one-shot's ends at exactly 0, so clips start and end without clicks. In a looping
+/// recipe a layer that spans the whole clip is made periodic: its pitch is tuned (by under half
+/// a cycle over the loop) to complete whole cycles, its envelope holds after the decay instead
+/// of releasing, and its low-pass runs as if the loop had already been playing, so the end
+/// leads straight into the start. Fading a loop in and out is the player's job (AudioSource).
 AudioClip SynthesizeSound(const SoundRecipe& recipe, std::string name);
 
 }  // namespace sr

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 
 namespace sr {
 namespace {
@@ -20,8 +21,9 @@ bool WriteWav(const AudioClip& clip, const std::filesystem::path& file) {
   if (!out) return false;
   const auto rate = static_cast<uint32_t>(clip.sampleRate);
   const auto dataBytes = static_cast<uint32_t>(clip.samples.size() * 2);
+  const uint32_t loopBytes = clip.loopHint ? 8 + 60 : 0;
   out.write("RIFF", 4);
-  Put(out, 36 + dataBytes, 4);
+  Put(out, 36 + dataBytes + loopBytes, 4);
   out.write("WAVEfmt ", 8);
   Put(out, 16, 4);
   Put(out, 1, 2);  // PCM
@@ -35,6 +37,15 @@ bool WriteWav(const AudioClip& clip, const std::filesystem::path& file) {
   for (float sample : clip.samples) {
     const auto pcm = static_cast<int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
     Put(out, static_cast<uint16_t>(pcm), 2);
+  }
+  if (clip.loopHint && !clip.samples.empty()) {
+    // A sampler chunk with one forward loop over the whole clip, as samplers and editors read it.
+    out.write("smpl", 4);
+    Put(out, 60, 4);
+    for (uint32_t value : {0u, 0u, 1000000000u / rate, 60u, 0u, 0u, 0u, 1u, 0u})
+      Put(out, value, 4);
+    for (uint32_t value : {0u, 0u, 0u, static_cast<uint32_t>(clip.samples.size() - 1), 0u, 0u})
+      Put(out, value, 4);
   }
   return static_cast<bool>(out);
 }
