@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/SoundRecipe.h"
+#include "engine/data/Json.h"
 #include "support/EngineTest.h"
 
 namespace sr::test {
@@ -37,6 +43,17 @@ int Crossings(const std::vector<float>& samples, size_t from, size_t to) {
 
 size_t At(double seconds) {
   return static_cast<size_t>(seconds * AudioClip::kSampleRate);
+}
+
+double Db(double level) {
+  return 20.0 * std::log10(std::max(level, 1e-9));
+}
+
+double MeanAbsStep(const std::vector<float>& samples) {
+  double sum = 0.0;
+  for (size_t i = 1; i < samples.size(); ++i)
+    sum += std::fabs(samples[i] - samples[i - 1]);
+  return sum / static_cast<double>(samples.size() - 1);
 }
 
 TEST(SoundSynthesisTest, SameRecipeGivesSameSamplesAndRecipesDiffer) {
@@ -107,6 +124,63 @@ TEST(SoundSynthesisTest, RetriggeredStepsAreSeparateNotes) {
   EXPECT_NEAR(Peak(clip.samples, At(0.1), At(0.11)), 1.0f, 1e-6);
   EXPECT_LT(Peak(clip.samples, At(0.1999), At(0.2001)), 0.02f);  // silent between the notes
   EXPECT_NEAR(Peak(clip.samples, At(0.3), At(0.31)), 1.0f, 1e-6);
+}
+
+// Amplitude of the `hz` component of samples [from, to), by correlation (Goertzel's sum).
+double Amplitude(const std::vector<float>& samples, size_t from, size_t to, double hz) {
+  const double w = 2.0 * 3.141592653589793 * hz / AudioClip::kSampleRate;
+  double re = 0.0, im = 0.0;
+  for (size_t i = from; i < to; ++i) {
+    re += samples[i] * std::cos(w * static_cast<double>(i));
+    im += samples[i] * std::sin(w * static_cast<double>(i));
+  }
+  return 2.0 * std::hypot(re, im) / static_cast<double>(to - from);
+}
+
+TEST(SoundSynthesisTest, SquareAndSawDoNotAlias) {
+  // A 3100 Hz wave's 9th harmonic, 27900 Hz, is above the 22050 Hz limit of 44.1 kHz: sampled
+  // naively it folds back to 16200 Hz at a ninth of the fundamental (-19 dB).
+  for (const char* wave : {"square", "saw"}) {
+    const AudioClip clip = Render(std::string(R"({"layers": [{"wave": ")") + wave +
+                                  R"(", "duration": 0.5, "startFrequency": 3100,
+        "attack": 0, "decay": 0, "sustain": 1, "release": 0}]})");
+    const double fundamental = Amplitude(clip.samples, At(0.05), At(0.45), 3100.0);
+    const double alias = Amplitude(clip.samples, At(0.05), At(0.45), 44100.0 - 9 * 3100.0);
+    EXPECT_GT(fundamental, 0.5) << wave;
+    EXPECT_LT(Db(alias / fundamental), -30.0) << wave;
+  }
+}
+
+TEST(SoundSynthesisTest, NoWaveformCarriesDcWhateverItsDuty) {
+  for (const char* layer : {R"("wave": "square", "duty": 0.25)", R"("wave": "square", "duty": 0.1)",
+                            R"("wave": "saw")", R"("wave": "triangle")"}) {
+    // 0.5 s at 200 Hz: whole cycles, so only an offset is left in the mean.
+    const AudioClip clip = Render(std::string(R"({"layers": [{)") + layer +
+                                  R"(, "duration": 0.5, "startFrequency": 200,
+        "attack": 0, "decay": 0, "sustain": 1, "release": 0}]})");
+    double sum = 0.0;
+    for (size_t i = 0; i < At(0.5) - 1; ++i)
+      sum += clip.samples[i];
+    EXPECT_NEAR(sum / static_cast<double>(At(0.5) - 1), 0.0, 0.002) << layer;
+  }
+}
+
+TEST(SoundSynthesisTest, LoopsRepeatOnWholeCyclesWithoutASeam) {
+  // 110.6 Hz over one second would end 0.6 of a cycle short; the loop tunes it to 111 cycles,
+  // and the low-pass starts as it ends.
+  const AudioClip clip = Render(R"({"loop": true, "layers": [
+      {"wave": "triangle", "duration": 1.0, "startFrequency": 110.6, "lowpass": 800,
+       "attack": 0, "decay": 0, "sustain": 1, "release": 0}]})");
+  ASSERT_EQ(clip.samples.size(), At(1.0));
+  EXPECT_TRUE(clip.loopHint);
+  EXPECT_NEAR(Crossings(clip.samples, 0, clip.samples.size()), 111, 1);
+  const std::vector<float>& x = clip.samples;
+  EXPECT_LT(std::fabs(x.front() - x.back()), 2.0 * MeanAbsStep(x));
+  // Played twice in a row, the seam looks like any other stretch of the wave.
+  std::vector<float> twice(x);
+  twice.insert(twice.end(), x.begin(), x.end());
+  EXPECT_NEAR(Amplitude(twice, At(0.9), At(1.1), 111.0), Amplitude(x, At(0.4), At(0.6), 111.0),
+              0.01);
 }
 
 /// Faulty recipes are each reported in one line naming the file, where and what.
@@ -180,35 +254,116 @@ TEST_F(BadRecipeTest, CheckAllReportsEveryFaultyRecipeInTheFolder) {
   EXPECT_EQ(errors[1].ToString(), "sounds/worse.json: not valid JSON");
 }
 
-TEST(ShippedSoundsTest, EveryGameSoundLoadsAndStaysInRange) {
-  const std::filesystem::path folder = std::filesystem::path(SPELLRUN_TEST_ASSETS_DIR) / "sounds";
+// The loudness plan (tools/sound_plan.json) every shipped recipe must keep to.
+struct SoundPlan {
+  float peakCeiling = 0.0f;                                 // dBFS
+  float phoneLossMax = 0.0f;                                // dB
+  std::map<std::string, std::pair<float, float>> windowOf;  // clip -> loudest-100-ms window
+};
+
+SoundPlan ReadPlan(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const Json j = Json::parse(text.str(), nullptr, false);
+  SoundPlan plan;
+  if (j.is_discarded()) {
+    ADD_FAILURE() << file << " is not valid JSON";
+    return plan;
+  }
+  plan.peakCeiling = j.at("peakCeiling").get<float>();
+  plan.phoneLossMax = j.at("phoneLossMax").get<float>();
+  for (const auto& [name, cls] : j.at("classes").items()) {
+    const std::pair<float, float> window{cls.at("loudest100ms")[0].get<float>(),
+                                         cls.at("loudest100ms")[1].get<float>()};
+    for (const Json& clip : cls.at("clips"))
+      plan.windowOf[clip.get<std::string>()] = window;
+  }
+  return plan;
+}
+
+// The loudest RMS over any 100 ms (a looping clip's windows wrap around), dBFS.
+double Loudest100ms(const std::vector<float>& samples, bool loops) {
+  const size_t n = At(0.1);
+  std::vector<double> x(samples.begin(), samples.end());
+  if (loops) x.insert(x.end(), samples.begin(), samples.begin() + std::min(n, samples.size()));
+  double energy = 0.0;
+  double loudest = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    energy += x[i] * x[i];
+    if (i >= n) energy -= x[i - n] * x[i - n];
+    loudest = std::max(loudest, energy);
+  }
+  return Db(std::sqrt(loudest / static_cast<double>(std::min(n, x.size()))));
+}
+
+// Second-order Butterworth high-pass at 300 Hz: roughly what a phone's speaker leaves.
+std::vector<float> PhoneSpeaker(const std::vector<float>& samples) {
+  const double w = 2.0 * 3.141592653589793 * 300.0 / AudioClip::kSampleRate;
+  const double alpha = std::sin(w) / std::sqrt(2.0);
+  const double a0 = 1.0 + alpha;
+  const double b0 = (1.0 + std::cos(w)) / 2.0 / a0, b1 = -2.0 * b0, b2 = b0;
+  const double a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+  std::vector<float> out(samples.size());
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double x0 = samples[i];
+    const double y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x0, y2 = y1, y1 = y0;
+    out[i] = static_cast<float>(y0);
+  }
+  return out;
+}
+
+// A recipe edit cannot silently break the balance of the set: every shipped clip is in a class
+// of the plan, loud as its class, with headroom, without DC, and starts and ends (or loops)
+// without a click.
+TEST(ShippedSoundsTest, EveryRecipeKeepsToTheLoudnessPlan) {
+  const std::filesystem::path assets(SPELLRUN_TEST_ASSETS_DIR);
+  const std::filesystem::path folder = assets / "sounds";
+  const SoundPlan plan = ReadPlan(assets.parent_path() / "tools" / "sound_plan.json");
   EXPECT_TRUE(ClipLibrary::CheckAll(folder).empty());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  }
+  ASSERT_FALSE(names.empty());
   ClipLibrary library(folder);
-  const char* effects[] = {"button_click", "toggle",   "coins_spent", "coin_collect",
-                           "push_1",       "push_2",   "push_3",      "boom",
-                           "poof",         "pop",      "slash",       "smash",
-                           "jump",         "big_jump", "enchant",     "car_collect",
-                           "car_wear_off", "win",      "lose",        "failed_action"};
   std::vector<std::vector<float>> seen;
-  auto check = [&](const char* name, bool loops, double minLength, double maxLength) {
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
     const auto clip = library.Get(name);
-    ASSERT_NE(clip, nullptr) << name;
-    EXPECT_EQ(clip->loopHint, loops) << name;
-    EXPECT_GE(clip->Length(), minLength) << name;
-    EXPECT_LE(clip->Length(), maxLength) << name;
-    const float peak = Peak(clip->samples, 0, clip->samples.size());
-    EXPECT_LE(peak, 1.0f) << name;
-    EXPECT_GT(peak, 0.3f) << name << " is nearly silent";
-    EXPECT_FLOAT_EQ(clip->samples.front(), 0.0f) << name;
-    EXPECT_FLOAT_EQ(clip->samples.back(), 0.0f) << name;
-    EXPECT_EQ(std::find(seen.begin(), seen.end(), clip->samples), seen.end())
-        << name << " sounds like another";
-    seen.push_back(clip->samples);
-  };
-  for (const char* name : effects)
-    check(name, false, 0.03, 2.0);
-  check("menu_music", true, 8.0, 16.0);
-  check("slomo_drone", true, 2.0, 16.0);
+    ASSERT_NE(clip, nullptr);
+    const std::vector<float>& x = clip->samples;
+    const auto window = plan.windowOf.find(name);
+    ASSERT_NE(window, plan.windowOf.end()) << "in no class of the loudness plan";
+    const double peak = Peak(x, 0, x.size());
+    EXPECT_LE(Db(peak), plan.peakCeiling + 0.05);
+    double sum = 0.0;
+    for (float sample : x)
+      sum += sample;
+    EXPECT_LT(std::fabs(sum / static_cast<double>(x.size())), 0.005) << "DC offset";
+    const double loud = Loudest100ms(x, clip->loopHint);
+    EXPECT_GE(loud, window->second.first - 0.25);
+    EXPECT_LE(loud, window->second.second + 0.25);
+    EXPECT_LE(loud - Loudest100ms(PhoneSpeaker(x), clip->loopHint), plan.phoneLossMax + 0.5)
+        << "too little of it above 300 Hz for a phone speaker";
+    if (clip->loopHint) {
+      EXPECT_LT(std::fabs(x.back() - x.front()), 3.0 * MeanAbsStep(x)) << "a click at the seam";
+    } else {
+      EXPECT_EQ(x.front(), 0.0f);
+      EXPECT_LE(Peak(x, 0, At(0.001)), peak / 4) << "starts with a click";
+      EXPECT_LE(Peak(x, x.size() - At(0.005), x.size()), 0.0316f) << "not faded out at its end";
+    }
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), x), seen.end()) << "sounds like another";
+    seen.push_back(x);
+  }
+  for (const char* loop : {"menu_music", "slomo_drone"}) {
+    const auto clip = library.Get(loop);
+    ASSERT_NE(clip, nullptr) << loop;
+    EXPECT_TRUE(clip->loopHint) << loop;
+    EXPECT_GE(clip->Length(), 2.0) << loop;
+  }
 }
 
 }  // namespace
