@@ -311,10 +311,15 @@ TEST_F(GameObjectPoolTest, ShippedEffectsShowTheirLayersWhereTheyArePlaced) {
     std::vector<ParticleSystem*> layers;
     effect->GetObject().GetComponentsInChildren(layers, true);
     const Vec3 centre = effect->GetTransform().Position();
+    const float scale = effect->GetTransform().LossyScale().x;
     for (const ParticleSystem* layer : layers) {
+      if (layer->burstCount == 0) continue;  // a layer that waits for a later burst
       ASSERT_FALSE(layer->Particles().empty());
-      EXPECT_LT(glm::length(layer->Particles().front().position - centre), 2.0f);
+      EXPECT_LT(glm::length(layer->Particles().front().position - centre), 2.0f * scale);
     }
+    Step(8);  // every later burst of the shipped effects has come
+    for (const ParticleSystem* layer : layers)
+      EXPECT_FALSE(layer->Particles().empty());
   }
 }
 
