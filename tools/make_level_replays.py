@@ -22,6 +22,19 @@ FINGER_AT = (540.0, 700.0)     # where the steering finger goes down
 FULL = 150.0                   # a full joystick deflection, in pixels
 
 RIGHT, LEFT, UP, DOWN = (FULL, 0.0), (-FULL, 0.0), (0.0, FULL), (0.0, -FULL)
+import os as _os
+ATM_WAIT = float(_os.environ.get("ATM_WAIT", "1.4"))
+ATM_POINTER = (float(_os.environ.get("ATM_PX", "-60")), float(_os.environ.get("ATM_PY", "120")))
+ATM_HOLD = float(_os.environ.get("ATM_HOLD", "1.1"))
+ATM_AFTER = float(_os.environ.get("ATM_AFTER", "0.8"))
+
+
+def env(name, default):
+    return float(_os.environ.get(name, str(default)))
+
+
+def add(a, b):
+    return (a[0] + b[0], a[1] + b[1])
 
 
 class Run:
@@ -58,7 +71,7 @@ class Run:
         """Holds the joystick to one side: 5 units a second sideways at the default speed."""
         self.drag([(direction, seconds)])
 
-    def write(self, path, frames_after=600):
+    def write(self, path, frames_after=900):
         lines = ["spellrun-replay", f"version 1 {BUILD_VERSION}", "seed 1", f"step {STEP}",
                  "scene MainScene", f"frames {self.frame + frames_after}"]
         lines += [f"{frame} {text}" for frame, text in self.events]
@@ -80,26 +93,29 @@ def level1():
 
 
 def level2():
-    # Enchant the car ahead in slow motion, ride its boost, then pass the grinder on the right.
+    # Enchant the car ahead in slow motion, ride its boost, pass the grinder on the right, then
+    # steer the pointer left onto the cash machine and run through its spray of money.
     run = Run(tutorial=False)
     run.wait(2.0)
     run.drag([(UP, 0.3)])  # swipe up: the pointer appears on the car; release enchants it
     run.wait(2.6)
     run.steer(RIGHT, 0.9)
-    run.wait(2.6)
+    run.wait(ATM_WAIT)
+    run.drag([(UP, 0.1), (add(UP, ATM_POINTER), ATM_HOLD), (UP, 0.05)])
+    run.wait(ATM_AFTER)
     run.steer(LEFT, 0.9)
     return run
 
 
 def level3():
-    # Jump the closing spiky walls, then dodge the spikes on the right.
+    # Steer the pointer ahead onto the door: it swings flat, and the runner jumps through it over
+    # the closing spiky walls, past the coins in the air. Then light the cow ahead: its charge
+    # takes the rotating spikes with it and leaves the coins behind them to the runner.
     run = Run(tutorial=False)
-    run.wait(6.9)
-    run.drag([(DOWN, 0.1)])  # swipe down: jump
-    run.wait(1.5)
-    run.steer(LEFT, 0.9)
-    run.wait(3.6)
-    run.steer(RIGHT, 0.9)
+    run.wait(env("D_WAIT", 3.8))
+    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), env("D_HOLD", 0.72)), (UP, 0.05)])
+    run.wait(env("C_WAIT", 2.6))
+    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), env("C_HOLD", 0.25)), (UP, 0.05)])
     return run
 
 
