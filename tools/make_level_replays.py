@@ -22,18 +22,10 @@ FINGER_AT = (540.0, 700.0)     # where the steering finger goes down
 FULL = 150.0                   # a full joystick deflection, in pixels
 
 RIGHT, LEFT, UP, DOWN = (FULL, 0.0), (-FULL, 0.0), (0.0, FULL), (0.0, -FULL)
-import os as _os
-ATM_WAIT = float(_os.environ.get("ATM_WAIT", "1.4"))
-ATM_POINTER = (float(_os.environ.get("ATM_PX", "-60")), float(_os.environ.get("ATM_PY", "120")))
-ATM_HOLD = float(_os.environ.get("ATM_HOLD", "1.1"))
-ATM_AFTER = float(_os.environ.get("ATM_AFTER", "0.8"))
-
-
-def env(name, default):
-    return float(_os.environ.get(name, str(default)))
 
 
 def add(a, b):
+    """The sum of two pixel offsets."""
     return (a[0] + b[0], a[1] + b[1])
 
 
@@ -100,9 +92,11 @@ def level2():
     run.drag([(UP, 0.3)])  # swipe up: the pointer appears on the car; release enchants it
     run.wait(2.6)
     run.steer(RIGHT, 0.9)
-    run.wait(ATM_WAIT)
-    run.drag([(UP, 0.1), (add(UP, ATM_POINTER), ATM_HOLD), (UP, 0.05)])
-    run.wait(ATM_AFTER)
+    run.wait(1.4)
+    # Swipe up, then drag on: the cast joystick, centred where slow motion began, takes the
+    # pointer ahead and to the left; back to the centre stops it before the release.
+    run.drag([(UP, 0.1), (add(UP, (-60.0, 120.0)), 1.1), (UP, 0.05)])
+    run.wait(0.8)
     run.steer(LEFT, 0.9)
     return run
 
@@ -112,29 +106,34 @@ def level3():
     # the closing spiky walls, past the coins in the air. Then light the cow ahead: its charge
     # takes the rotating spikes with it and leaves the coins behind them to the runner.
     run = Run(tutorial=False)
-    run.wait(env("D_WAIT", 3.8))
-    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), env("D_HOLD", 0.72)), (UP, 0.05)])
-    run.wait(env("C_WAIT", 2.6))
-    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), env("C_HOLD", 0.25)), (UP, 0.05)])
+    run.wait(3.8)
+    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), 0.72), (UP, 0.05)])
+    run.wait(2.6)
+    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), 0.25), (UP, 0.05)])
     return run
 
 
 def level4():
-    # Left past the grinder, right past the spikes, jump the walls, back to the middle.
+    # Steer the pointer far ahead onto the banana: the spider walking down the middle dies on
+    # it. Left past the grinder, then light the toilet on the left: its katanas cut down the orc
+    # walking down the middle. Back to the middle, jump the walls.
     run = Run(tutorial=False)
-    run.wait(4.7)
+    run.wait(2.0)
+    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), 1.8), (UP, 0.05)])
+    run.wait(6.0)
     run.steer(LEFT, 0.8)
-    run.wait(2.9)
-    run.steer(RIGHT, 1.6)
-    run.wait(4.6)
+    run.wait(0.1)
+    run.drag([(UP, 0.1), (add(UP, (0.0, 120.0)), 1.45), (UP, 0.05)])
+    run.wait(0.55)
+    run.steer(RIGHT, 0.8)
+    run.wait(4.1)
     run.drag([(DOWN, 0.1)])
-    run.wait(1.6)
-    run.steer(LEFT, 0.8)
     return run
 
 
 def level5():
-    # The car's boost, the grinder on the right, the walls with a jump, the spikes on the left.
+    # The car's boost, the grinder on the right, the cash machine's spray, the walls with a
+    # jump, the spikes on the left.
     run = level2()
     run.wait(3.1)
     run.drag([(DOWN, 0.1)])
