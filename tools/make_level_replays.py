@@ -9,10 +9,15 @@ here, run this script and play the file:
     tools/make_level_replays.py
     build/release/src/app/spellrun --headless --level 1 --replay assets/replays/Level2.replay
 
+For screenshots in a smaller window, write scaled copies elsewhere and play them in that window:
+
+    tools/make_level_replays.py --window 540x960 --out /tmp/replays540
+
 A gesture's drag is measured in pixels from where the finger went down; the movement joystick
 reaches full deflection 120 pixels from its centre, so 150 pixels give a full, snapped axis.
 """
 
+import argparse
 import os
 
 BUILD_VERSION = "0.1.0"
@@ -63,10 +68,13 @@ class Run:
         """Holds the joystick to one side: 5 units a second sideways at the default speed."""
         self.drag([(direction, seconds)])
 
-    def write(self, path, frames_after=900):
+    def write(self, path, scale=1.0, frames_after=900):
+        """Writes the replay; `scale` shrinks every position for a smaller window (0.5: 540x960)."""
         lines = ["spellrun-replay", f"version 1 {BUILD_VERSION}", "seed 1", f"step {STEP}",
                  "scene MainScene", f"frames {self.frame + frames_after}"]
-        lines += [f"{frame} {text}" for frame, text in self.events]
+        for frame, text in self.events:
+            kind, phase, x, y, finger = text.split()
+            lines.append(f"{frame} {kind} {phase} {float(x) * scale:.9g} {float(y) * scale:.9g} {finger}")
         lines.append(f"end {len(self.events)}")
         with open(path, "w") as out:
             out.write("\n".join(lines) + "\n")
@@ -143,10 +151,20 @@ def level5():
 
 
 def main():
-    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "replays")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--window", default="1080x1920",
+                        help="the window the replays are for, WxH at 9:16 (default 1080x1920)")
+    parser.add_argument("--out", help="folder to write to (default assets/replays)")
+    args = parser.parse_args()
+    width, _, height = args.window.partition("x")
+    if not (width.isdigit() and height.isdigit()) or int(width) * 16 != int(height) * 9:
+        parser.error(f"--window {args.window}: give WxH at 9:16, such as 540x960")
+    scale = int(width) / 1080.0
+    folder = args.out or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets",
+                                      "replays")
     os.makedirs(folder, exist_ok=True)
     for number, make in enumerate([level1, level2, level3, level4, level5], start=1):
-        make().write(os.path.join(folder, f"Level{number}.replay"))
+        make().write(os.path.join(folder, f"Level{number}.replay"), scale)
 
 
 if __name__ == "__main__":
