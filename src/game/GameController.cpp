@@ -13,6 +13,7 @@
 #include "engine/data/Instantiate.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Social.h"
@@ -201,6 +202,15 @@ void GameController::DressLevel() {
   if (sr::Renderer* ground = distandGroundRenderer.Get())
     ground->SetSharedMaterial(settings->distantGround);
   if (sr::Light* light = mainLight.Get()) light->color = settings->mainLightColor;
+  sr::Scene& scene = GetObject().GetScene();
+  if (sr::Fog* fog = sr::Fog::Find(scene)) fog->color = settings->fogColor;
+  if (sr::Sky* sky = sr::Sky::Find(scene)) {
+    sky->zenith = settings->skyColor;
+    sky->horizon = settings->fogColor;  // the far end of the level melts into the sky
+  }
+  const PlayerController* runner = player.Get();
+  if (sr::ParticleSystem* confetti = runner != nullptr ? runner->winPS.Get() : nullptr)
+    if (!settings->confettiColors.empty()) confetti->ReplacePalette(settings->confettiColors);
 }
 
 void GameController::ClearLevelAndCharacter() {

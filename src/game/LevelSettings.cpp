@@ -8,7 +8,10 @@ void LevelSettings::Describe(sr::TypeBuilder<LevelSettings>& type) {
       .Field("start", &LevelSettings::start)
       .Field("finish", &LevelSettings::finish)
       .Field("distantGround", &LevelSettings::distantGround)
-      .Field("mainLightColor", &LevelSettings::mainLightColor);
+      .Field("mainLightColor", &LevelSettings::mainLightColor)
+      .Field("fogColor", &LevelSettings::fogColor)
+      .Field("skyColor", &LevelSettings::skyColor)
+      .Field("confettiColors", &LevelSettings::confettiColors);
 }
 
 }  // namespace spellrun

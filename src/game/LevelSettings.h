@@ -1,8 +1,11 @@
 #pragma once
 
-// A level's look: the materials its tagged tiles and the distant ground take, and the main
-// light's colour. Data only; carried by each level template (on its root or any descendant) and
-// applied by the GameController when it builds the level.
+// A level's look: the materials its tagged tiles and the distant ground take, the main light's
+// colour, the fog and sky, and the colours of the win confetti. Data only; carried by each level
+// template (on its root or any descendant) and applied by the GameController when it builds the
+// level.
+
+#include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/data/TypeRegistry.h"
@@ -20,8 +23,11 @@ class LevelSettings final : public sr::Behaviour {
   sr::MaterialRef finish;         ///< every level object tagged "FinishTile"
   sr::MaterialRef distantGround;  ///< the distant ground around the level
   sr::Color mainLightColor;       ///< the main light's colour
+  sr::Color fogColor{0.75f, 0.85f, 0.95f, 1.0f};  ///< the fog's and the sky's horizon colour
+  sr::Color skyColor{0.38f, 0.62f, 0.95f, 1.0f};  ///< the sky straight up
+  std::vector<sr::Color> confettiColors;          ///< the win confetti's colours; none: its own
 
-  /// The six fields above, by their own names.
+  /// The fields above, by their own names.
   static void Describe(sr::TypeBuilder<LevelSettings>& type);
 };
 

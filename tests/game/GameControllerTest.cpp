@@ -37,7 +37,8 @@ std::string LevelJson(const std::string& theme, const std::string& light) {
       "floor": "Floor)" +
          theme + R"(", "wall": "Wall)" + theme + R"(", "start": "Start)" + theme +
          R"(", "finish": "Finish)" + theme + R"(", "distantGround": "Ground)" + theme +
-         R"(", "mainLightColor": )" + light + R"(}}]},
+         R"(", "mainLightColor": )" + light +
+         R"(, "fogColor": [0.9, 0.5, 0.4], "skyColor": [0.2, 0.1, 0.3]}}]},
     {"id": 3, "name": "Tiles", "children": [)" +
          tile(4, "Floor") + "," + tile(5, "StartTile") + "," + tile(6, "FinishTile") + "," +
          tile(7, "WallLeft") + "," + tile(8, "WallRight") + "]}]}}";
@@ -83,7 +84,7 @@ class GameControllerTest : public sr::test::EngineTest {
           {"id": 17, "name": "LostRibbon", "active": false}]}]},
       {"id": 18, "name": "Gold", "components": [{"type": "Text"}]},
       {"id": 19, "name": "Joysticks", "active": false, "components": [{"type": "Canvas"}]},
-      {"id": 20, "name": "Light", "components": [{"type": "Light"}]},
+      {"id": 20, "name": "Light", "components": [{"type": "Light"}, {"type": "Fog"}, {"type": "Sky"}]},
       {"id": 21, "name": "Ground", "components": [
         {"type": "MeshRenderer", "fields": {"mesh": "plane", "materials": ["Plain"]}}]}
     ]})";
@@ -198,6 +199,10 @@ TEST_F(GameControllerTest, TilesTheLightAndTheGroundTakeTheLevelsTheme) {
     EXPECT_EQ(MaterialOf(*GetScene().FindWithTag(tile)), material) << tile;
   EXPECT_EQ(MaterialOf(Object("Ground")), "GroundA");
   EXPECT_EQ(Object("Light").GetComponent<sr::Light>()->color, sr::Color(1.0f, 0.5f, 0.25f, 1.0f));
+  // The fog and the sky's horizon share a colour, so the far end of the level melts into it.
+  EXPECT_EQ(Object("Light").GetComponent<sr::Fog>()->color, sr::Color(0.9f, 0.5f, 0.4f, 1.0f));
+  EXPECT_EQ(Object("Light").GetComponent<sr::Sky>()->horizon, sr::Color(0.9f, 0.5f, 0.4f, 1.0f));
+  EXPECT_EQ(Object("Light").GetComponent<sr::Sky>()->zenith, sr::Color(0.2f, 0.1f, 0.3f, 1.0f));
 }
 
 TEST_F(GameControllerTest, ResetInOneFrameDressesOnlyTheNewLevelsTiles) {

@@ -1,5 +1,8 @@
 #include "engine/render/Light.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Scene.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -42,6 +45,22 @@ void Fog::Describe(TypeBuilder<Fog>& type) {
 
 Fog* Fog::Find(const Scene& scene) {
   return FindEnabled<Fog>(scene);
+}
+
+void Sky::Describe(TypeBuilder<Sky>& type) {
+  type.Field("zenith", &Sky::zenith)
+      .Field("horizon", &Sky::horizon)
+      .Field("falloff", &Sky::falloff);
+}
+
+Sky* Sky::Find(const Scene& scene) {
+  return FindEnabled<Sky>(scene);
+}
+
+Color Sky::ColorAlong(Vec3 direction) const {
+  const float length = glm::length(direction);
+  const float up = length > 0.0f ? std::max(direction.y / length, 0.0f) : 0.0f;
+  return Lerp(horizon, zenith, std::pow(up, std::max(falloff, 0.01f)));
 }
 
 }  // namespace sr

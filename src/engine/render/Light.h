@@ -38,4 +38,22 @@ class Fog final : public Behaviour {
   static Fog* Find(const Scene& scene);
 };
 
+/// The sky behind everything the camera sees: a vertical gradient from `horizon` (at the
+/// horizon and below it) up to `zenith`. The renderer uses the first enabled one of the scene;
+/// without one the view is filled with the fog's colour. Keep `horizon` at the fog's colour, so
+/// the far end of a level melts into the sky instead of ending at an edge.
+class Sky final : public Behaviour {
+ public:
+  Color zenith{0.38f, 0.62f, 0.95f, 1.0f};   ///< straight up
+  Color horizon{0.75f, 0.85f, 0.95f, 1.0f};  ///< at the horizon and below
+  float falloff = 0.55f;  ///< exponent of the climb from horizon to zenith; lower: bluer sooner
+
+  /// Fields "zenith", "horizon", "falloff".
+  static void Describe(TypeBuilder<Sky>& type);
+  /// The first enabled sky on an active object of `scene`, or nullptr.
+  static Sky* Find(const Scene& scene);
+  /// The sky's colour seen along `direction` (world, need not be unit length).
+  Color ColorAlong(Vec3 direction) const;
+};
+
 }  // namespace sr

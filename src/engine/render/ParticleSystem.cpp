@@ -106,6 +106,13 @@ void ParticleSystem::Stop() {
   });
 }
 
+void ParticleSystem::ReplacePalette(const std::vector<Color>& colors) {
+  if (!palette.empty()) palette = colors;
+  ForEachBelow(GetTransform(), [&colors](ParticleSystem& part) {
+    if (!part.palette.empty()) part.palette = colors;
+  });
+}
+
 bool ParticleSystem::IsPlaying() const {
   return playing || AnyPlayingBelow(GetTransform());
 }

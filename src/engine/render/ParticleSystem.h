@@ -98,6 +98,9 @@ class ParticleSystem final : public Behaviour {
   /// True from Play until this system and those below it have stopped emitting and their last
   /// particles have died, or Stop.
   bool IsPlaying() const;
+  /// Gives `colors` as the palette of this system and of every system below it that draws
+  /// from a palette (the parts that are meant to take a theme's colours).
+  void ReplacePalette(const std::vector<Color>& colors);
   /// True while this system alone still emits or has particles.
   bool IsPlayingSelf() const { return playing; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleAtlas.h"
 #include "engine/render/ParticleSystem.h"
@@ -73,8 +74,17 @@ void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
       }
     } else if (auto* l = dynamic_cast<Light*>(c)) {
       if (light == nullptr) light = l;
+    } else if (auto* shadow = dynamic_cast<BlobShadow*>(c)) {
+      Mat4 model(1.0f);
+      const float opacity = shadow->Place(model);
+      if (opacity > 0.0f) {
+        Add(*ParticleAtlas::SpriteMesh(), static_cast<size_t>(ParticleSprite::SoftDot),
+            BlobShadow::DrawMaterial(), model, Vec4(0.0f, 0.0f, 0.0f, opacity));
+      }
     } else if (auto* f = dynamic_cast<Fog*>(c)) {
       if (fog == nullptr) fog = f;
+    } else if (auto* s = dynamic_cast<Sky*>(c)) {
+      if (sky == nullptr) sky = s;
     } else if (auto* volume = dynamic_cast<PostProcessVolume*>(c)) {
       if (profile == nullptr) profile = volume->ActiveProfile();
     }
@@ -90,6 +100,7 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   firstSeen.clear();
   light = nullptr;
   fog = nullptr;
+  sky = nullptr;
   profile = nullptr;
   for (SceneObject* root : scene.Roots()) {
     if (root != nullptr) Visit(*root, view);

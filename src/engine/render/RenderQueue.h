@@ -14,6 +14,7 @@ class SceneObject;
 class Material;
 class Light;
 class Fog;
+class Sky;
 struct PostProcessProfile;
 
 /// Where the scene is seen from: what the batcher needs of a camera.
@@ -60,9 +61,10 @@ class RenderQueue {
   const std::vector<InstanceData>& Instances() const { return instances; }
   RenderStats Stats() const { return stats; }
 
-  /// The first enabled light, fog and post-processing profile met, or nullptr.
+  /// The first enabled light, fog, sky and post-processing profile met, or nullptr.
   const Light* MainLight() const { return light; }
   const Fog* SceneFog() const { return fog; }
+  const Sky* SceneSky() const { return sky; }
   const PostProcessProfile* Profile() const { return profile; }
 
   /// The shading, material and mesh switches needed to draw `batches` in order.
@@ -89,6 +91,7 @@ class RenderQueue {
   RenderStats stats;
   const Light* light = nullptr;
   const Fog* fog = nullptr;
+  const Sky* sky = nullptr;
   const PostProcessProfile* profile = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/render/RenderTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
@@ -14,6 +15,8 @@ void RegisterRenderTypes() {
   registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
   registry.Register<Light>("Light");
   registry.Register<Fog>("Fog");
+  registry.Register<Sky>("Sky");
+  registry.Register<BlobShadow>("BlobShadow");
   registry.Register<ParticleSystem>("ParticleSystem");
   registry.Register<PostProcessVolume>("PostProcessVolume");
 }

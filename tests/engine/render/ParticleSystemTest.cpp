@@ -391,5 +391,16 @@ TEST_F(ParticleSystemTest, SystemsBelowArePartsOfOneEffect) {
   EXPECT_FALSE(ps.IsPlaying());
 }
 
+TEST_F(ParticleSystemTest, AThemesPaletteReachesThePartsThatDrawFromOne) {
+  SceneObject& confetti = Create("confetti");
+  confetti.GetTransform().SetParent(&object.GetTransform());
+  ParticleSystem& part = Add<ParticleSystem>(confetti);
+  part.palette = {Color{1, 0, 0, 1}};
+  ps.ReplacePalette({Color{0, 1, 0, 1}, Color{0, 0, 1, 1}});
+  EXPECT_TRUE(ps.palette.empty());  // the root's own sparkle keeps its colour
+  ASSERT_EQ(part.palette.size(), 2u);
+  EXPECT_EQ(part.palette[1], (Color{0, 0, 1, 1}));
+}
+
 }  // namespace
 }  // namespace sr::test

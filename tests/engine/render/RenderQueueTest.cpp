@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleAtlas.h"
 #include "engine/render/ParticleSystem.h"
@@ -196,6 +197,33 @@ TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialAndSprite) {
     EXPECT_EQ(queue.Stats().instances, one.burstCount + two.burstCount);
     GetScene().DestroyImmediate(a);
     GetScene().DestroyImmediate(b);
+  }
+}
+
+TEST_F(RenderQueueTest, ShadowsLieUnderTheirObjectsFadingWithHeightInOneDraw) {
+  struct Case {
+    float height;
+    float opacity, size;  // of the drawn shadow; 0: none
+  };
+  const Case cases[] = {
+      {0.0f, 0.4f, 1.2f}, {2.0f, 0.2f, 0.9f}, {4.0f, 0.0f, 0.0f}, {7.0f, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SceneObject& object = Create("jumper");
+    object.GetTransform().SetPosition(Vec3(3.0f, c.height, 5.0f));
+    Add<BlobShadow>(object);  // size 1.2, opacity 0.4, fades out 4 units up
+  }
+  Build();
+  ASSERT_EQ(queue.Batches().size(), 1u);
+  ASSERT_EQ(queue.Instances().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const InstanceData& shadow = queue.Instances()[i];
+    EXPECT_NEAR(shadow.color.w, cases[i].opacity, 1e-5f);
+    EXPECT_NEAR(glm::length(Vec3(shadow.model[0])), cases[i].size, 1e-5f);
+    EXPECT_NEAR(shadow.model[3].x, 3.0f, 1e-5f);
+    EXPECT_NEAR(shadow.model[3].z, 5.0f, 1e-5f);
+    EXPECT_LT(shadow.model[3].y, 0.05f);  // on the ground, whatever the height
+    const Vec3 facing = glm::normalize(Vec3(shadow.model * Vec4(0, 0, -1, 0)));
+    EXPECT_NEAR(facing.y, 1.0f, 1e-5f);
   }
 }
 

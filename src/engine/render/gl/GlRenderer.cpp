@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/core/Log.h"
@@ -52,7 +53,8 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::Initialise() {
   std::string error;
   if (!sceneProgram.Build(gl::kSceneVertex, gl::kSceneFragment, error) ||
-      !postProgram.Build(gl::kPostVertex, gl::kPostFragment, error)) {
+      !postProgram.Build(gl::kPostVertex, gl::kPostFragment, error) ||
+      !skyProgram.Build(gl::kPostVertex, gl::kSkyFragment, error)) {
     Log::Error("renderer: cannot build shaders: ", error);
     return false;
   }
@@ -101,14 +103,17 @@ void GlRenderer::RenderFrom(const RenderView& view, int width, int height) {
   glClearColor(sky.r, sky.g, sky.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const bool drawsSky = queue.SceneSky() != nullptr;
+  if (drawsSky) DrawSky(*queue.SceneSky(), view);
   DrawScene(view);
   PostProcess(width, height);
   ui.Render(scene, width, height);
   const RenderStats counted = queue.Stats();
   // The post pass is one more draw, binding its program and the offscreen image; the UI adds its
   // own batches.
-  stats = FrameStats{counted.drawCalls + 1 + ui.LastDrawCalls(), counted.stateChanges + 2,
-                     counted.instances};
+  const int skyDraws = drawsSky ? 1 : 0;
+  stats = FrameStats{counted.drawCalls + 1 + skyDraws + ui.LastDrawCalls(),
+                     counted.stateChanges + 2 + skyDraws, counted.instances};
   ForgetUnused();
 }
 
@@ -140,6 +145,26 @@ void GlRenderer::ReleaseTarget() {
   if (sceneColor != 0) glDeleteTextures(1, &sceneColor);
   if (sceneDepth != 0) glDeleteRenderbuffers(1, &sceneDepth);
   sceneFbo = sceneColor = sceneDepth = 0;
+}
+
+void GlRenderer::DrawSky(const Sky& sky, const RenderView& view) {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(skyProgram.Id());
+  const GLuint p = skyProgram.Id();
+  const Mat4 inverse = glm::inverse(view.projection * view.view);
+  glUniformMatrix4fv(glGetUniformLocation(p, "uInverseViewProj"), 1, GL_FALSE, &inverse[0][0]);
+  glUniform3f(glGetUniformLocation(p, "uCameraPos"), view.position.x, view.position.y,
+              view.position.z);
+  Uniform3(glGetUniformLocation(p, "uZenith"), sky.zenith);
+  Uniform3(glGetUniformLocation(p, "uHorizon"), sky.horizon);
+  glUniform1f(glGetUniformLocation(p, "uFalloff"), std::max(sky.falloff, 0.01f));
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::SetFrameUniforms(const RenderView& view) {

@@ -17,6 +17,7 @@ namespace sr {
 
 class Scene;
 class Camera;
+class Sky;
 
 /// Draws the scene with OpenGL 3.3 core or GLES 3: the 3D scene through Camera::Main() into an
 /// offscreen colour buffer (one instanced draw per batch of the RenderQueue), then the
@@ -54,7 +55,8 @@ class GlRenderer final : public FrameSystem {
 
   /// The framebuffer the graded image goes to; 0 (the default) is the window.
   GLuint outputFramebuffer = 0;
-  /// Fills the view where nothing is drawn, unless the scene has fog (then the fog colour).
+  /// Fills the view where nothing is drawn, unless the scene has fog (then the fog colour) or
+  /// a sky (then the sky).
   Color skyColor{0.55f, 0.75f, 0.95f, 1.0f};
 
   const FrameStats& LastStats() const { return stats; }
@@ -72,6 +74,7 @@ class GlRenderer final : public FrameSystem {
   GLuint Texture(const std::string& name);
   void EnsureTarget(int width, int height);
   void DrawScene(const RenderView& view);
+  void DrawSky(const Sky& sky, const RenderView& view);
   void SetFrameUniforms(const RenderView& view);
   void SetMaterial(const Material& material);
   void BindSprites(const Material& material, bool sprites);
@@ -81,7 +84,7 @@ class GlRenderer final : public FrameSystem {
 
   Scene& scene;
   RenderQueue queue;
-  gl::GlProgram sceneProgram, postProgram;
+  gl::GlProgram sceneProgram, postProgram, skyProgram;
   GlUiRenderer ui;  // the canvases, drawn over the graded image
   GLuint instanceBuffer = 0;
   GLuint particleAtlas = 0;  // the painted particle sprites

@@ -79,6 +79,23 @@ void main() {
 }
 )";
 
+/// The sky, behind everything: the view ray of each pixel picks its colour from the gradient.
+inline constexpr const char* kSkyFragment = R"(
+in vec2 vUv;
+uniform mat4 uInverseViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform float uFalloff;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 far = uInverseViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+  vec3 ray = normalize(far.xyz / far.w - uCameraPos);
+  float up = max(ray.y, 0.0);
+  fragColor = vec4(mix(uHorizon, uZenith, pow(up, uFalloff)), 1.0);
+}
+)";
+
 /// The last pass: grades the offscreen image onto the output with the active profile.
 inline constexpr const char* kPostVertex = R"(
 out vec2 vUv;

@@ -168,6 +168,22 @@ TEST_F(GlRendererTest, FogSwallowsFarObjectsAndFillsTheSky) {
   EXPECT_TRUE(IsRed(At(kSize / 2 + 14, kSize / 2)));                // near box: clear
 }
 
+TEST_F(GlRendererTest, SkyClimbsFromItsHorizonToItsZenith) {
+  sr::Sky& sky = Add<sr::Sky>(Create("Sky"));
+  sky.horizon = Color{1.0f, 0.5f, 0.0f, 1};
+  sky.zenith = Color{0.0f, 0.0f, 1.0f, 1};
+  sky.falloff = 1.0f;
+  camera->GetTransform().SetEulerAngles(Vec3(-40.0f, 0.0f, 0.0f));  // looking up at 40°
+  Frame();
+  const Pixel top = At(kSize / 2, 1), bottom = At(kSize / 2, kSize - 2);
+  EXPECT_GT(top.b, bottom.b + 40);  // higher up is bluer
+  EXPECT_LT(top.r + 40, bottom.r);
+  EXPECT_GT(bottom.r, 120);  // the lower edge sits some 10° above the horizon: still orange
+  camera->GetTransform().SetEulerAngles(Vec3(60.0f, 0.0f, 0.0f));  // looking down: all horizon
+  Frame();
+  EXPECT_TRUE(Near(Centre(), Pixel{255, 128, 0}));
+}
+
 TEST_F(GlRendererTest, PostProcessProfileGradesTheWholeImage) {
   Place(Primitive::Box, Color{1, 0, 0, 1}, Vec3(0));
   PostProcessVolume& volume = Add<PostProcessVolume>(Create("Volume"));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+#include "engine/math/Math.h"
+#include "engine/render/Material.h"
+
+namespace sr {
+
+template <class T>
+class TypeBuilder;
+
+/// A soft dark patch on the ground under its object, smaller and fainter the higher the object
+/// is, so that height and jumps read at a glance. Drawn flat at `groundHeight` below the
+/// object's position, with every other shadow in one draw.
+class BlobShadow final : public Behaviour {
+ public:
+  float size = 1.2f;          ///< units across while the object stands on the ground
+  float opacity = 0.4f;       ///< 0..1 while on the ground
+  float groundHeight = 0.0f;  ///< world height of the ground it falls on
+  float fadeHeight = 4.0f;    ///< units above the ground at which it has faded out
+
+  /// Fields "size", "opacity", "groundHeight", "fadeHeight".
+  static void Describe(TypeBuilder<BlobShadow>& type);
+  /// Where the shadow's quad lies (facing up) and how dark it is now; nothing to draw when the
+  /// returned opacity is 0.
+  float Place(Mat4& model) const;
+  /// The material every shadow is drawn with: unlit, alpha-blended, tinted by the opacity.
+  static const Material& DrawMaterial();
+};
+
+}  // namespace sr
