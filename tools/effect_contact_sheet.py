@@ -20,6 +20,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CELL = "180x320"
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 
 def run(command, **kwargs):
@@ -36,7 +37,12 @@ def build(tree):
 
 def render(program, folder):
     environment = dict(os.environ, SPELLRUN_EFFECT_FRAMES=folder, ASAN_OPTIONS="detect_leaks=0")
-    run([program, "--gtest_filter=EffectScreenshotTest.*"], env=environment)
+    command = [program, "--gtest_filter=EffectScreenshotTest.*"]
+    print("+", " ".join(command), flush=True)
+    # Every effect on every level is a harder test than the suite's own; an effect that fails
+    # it on some level is reported and still drawn, since the sheet is where to look at it.
+    if subprocess.run(command, env=environment).returncode != 0:
+        print("effect_contact_sheet: some effects showed too little on some level (see above)")
 
 
 def layout(folder):
@@ -71,9 +77,12 @@ def montage(folder, rows, columns, out):
             else:
                 arguments += ["-label", cell[1], os.path.join(folder, cell[0])]
     arguments += ["-tile", "%dx" % columns, "-geometry", CELL + "+4+4", "-background", "#202020",
-                  "-fill", "white", "-pointsize", "14", out]
+                  "-fill", "white", "-pointsize", "14"]
+    if os.path.exists(FONT):
+        arguments += ["-font", FONT]  # ImageMagick's default font is often not installed
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    run(arguments)
+    print("+ montage (%d cells) %s" % (sum(len(row) for row in rows), out), flush=True)
+    subprocess.run(arguments + [out], check=True)
 
 
 def main():
