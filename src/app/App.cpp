@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
+#include "app/GameDataCheck.h"
 #include "enchanting/EnchantingTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -17,6 +19,7 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Wav.h"
 #include "engine/audio/openal/OpenAlDevice.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/data/AssetDatabase.h"
@@ -32,6 +35,7 @@
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameController.h"
 #include "game/GameTypes.h"
@@ -60,8 +64,39 @@ void RegisterTypes() {
 
 namespace {
 
-// Applies --level, then loads the start scene: the level is stored before the scene's menus
-// and its controller read it.
+constexpr int kBadInput = 2;  // the exit status of a run refused for what it was asked
+
+// The levels of the scene's GameController, read from a scratch copy of the scene so that
+// nothing of it runs; -1 when the scene has no controller or does not build.
+int LevelsInScene(const std::filesystem::path& assetsDir, const std::string& scene) {
+  Scene scratch;
+  AssetDatabase assets(assetsDir);
+  assets.SetScene(scratch);
+  std::vector<SceneObject*> roots;
+  if (!assets.BuildScene(scratch, scene, roots)) return -1;
+  int levels = -1;
+  for (SceneObject* root : roots) {
+    const auto* controller = root->GetComponentInChildren<spellrun::GameController>(true);
+    if (levels < 0 && controller != nullptr) levels = static_cast<int>(controller->Levels.size());
+    scratch.DestroyImmediate(*root);
+  }
+  return levels;
+}
+
+// Checks --level against the scene before anything is stored or sent; the exit status when
+// refused, else 0.
+int CheckLevel(const CommandLine& options, const std::string& scene,
+               const std::filesystem::path& assetsDir, std::ostream& err) {
+  if (options.level < 0) return 0;
+  const int levels = LevelsInScene(assetsDir, scene);
+  if (options.level < levels) return 0;
+  err << "spellrun: --level " << options.level << ": scene '" << scene << "' has "
+      << std::max(levels, 0) << " level(s)\n";
+  return kBadInput;
+}
+
+// Applies --level (checked by CheckLevel), then loads the start scene: the level is stored
+// before the scene's menus and its controller read it.
 bool StartScene(Runtime& runtime, const CommandLine& options, const std::string& scene,
                 std::ostream& err) {
   using spellrun::GameController;
@@ -76,19 +111,25 @@ bool StartScene(Runtime& runtime, const CommandLine& options, const std::string&
     err << "spellrun: cannot start: scene '" << scene << "' did not load\n";
     return false;
   }
-  const int levels = GameController::NumberOfLevels();
-  if (options.level >= 0 && options.level >= levels) {
-    err << "spellrun: --level " << options.level << ": scene '" << scene << "' has "
-        << std::max(levels, 0) << " level(s)\n";
-    return false;
-  }
   return true;
+}
+
+// The data directory must be a folder that exists or can be made; anything else would run a
+// game that silently saves nothing. The exit status when refused, else 0.
+int PrepareDataDir(const std::filesystem::path& dataDir, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (!ec && std::filesystem::is_directory(dataDir, ec)) return 0;
+  err << "spellrun: --data-dir " << dataDir.string() << ": "
+      << (ec ? ec.message() : std::string("not a folder")) << '\n';
+  return kBadInput;
 }
 
 int CheckAssets(const std::filesystem::path& assetsDir, std::ostream& out, std::ostream& err) {
   std::vector<DataError> errors = AssetDatabase::CheckAll(assetsDir);
   for (const auto& more : {ClipLibrary::CheckAll(assetsDir / "sounds"),
-                           MaterialLibrary::CheckAll(assetsDir / "materials")}) {
+                           MaterialLibrary::CheckAll(assetsDir / "materials"),
+                           FontLibrary::CheckAll(assetsDir), CheckGameData(assetsDir)}) {
     errors.insert(errors.end(), more.begin(), more.end());
   }
   for (const DataError& error : errors)
@@ -278,7 +319,10 @@ int RunHeadless(const CommandLine& options, const std::filesystem::path& assetsD
 
 int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Replay& playback,
                     const std::filesystem::path& assetsDir, std::ostream& out, std::ostream& err) {
-  Runtime runtime(MakeRuntimeOptions(options, plan, assetsDir));
+  const RuntimeOptions runOptions = MakeRuntimeOptions(options, plan, assetsDir);
+  if (const int refused = PrepareDataDir(runOptions.dataDir, err)) return refused;
+  if (const int refused = CheckLevel(options, plan.scene, assetsDir, err)) return refused;
+  Runtime runtime(runOptions);
   if (options.windowWidth > 0) {
     Screen::width = options.windowWidth;
     Screen::height = options.windowHeight;
@@ -339,7 +383,10 @@ DesktopOptions WindowOptions(const CommandLine& options, const RunPlan& plan) {
 
 int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay& playback,
                   const std::filesystem::path& assetsDir, std::ostream& err) {
-  Runtime runtime(MakeRuntimeOptions(options, plan, assetsDir));
+  const RuntimeOptions runOptions = MakeRuntimeOptions(options, plan, assetsDir);
+  if (const int refused = PrepareDataDir(runOptions.dataDir, err)) return refused;
+  if (const int refused = CheckLevel(options, plan.scene, assetsDir, err)) return refused;
+  Runtime runtime(runOptions);
   DesktopPlatform platform(runtime);
   std::string error;
   // The window opens first: the scene may read the screen's size as it starts.

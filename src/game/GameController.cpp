@@ -1,6 +1,7 @@
 #include "game/GameController.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,13 @@ namespace {
 
 sr::StoredSettings& Settings() {
   return sr::StoredSettings::Current();
+}
+
+// Gold totals stop at the largest storable amount: a wrapped sum would store negative gold.
+int AddGold(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return static_cast<int>(
+      std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Brings one stored index into 0..count-1; true when it had to.
@@ -250,7 +258,7 @@ void GameController::OnFrame() {
 }
 
 void GameController::MoneyCollected() {
-  ++sessionGold;
+  sessionGold = AddGold(sessionGold, 1);
 }
 
 void GameController::Endgame(bool win) {
@@ -281,7 +289,7 @@ void GameController::CalculateResultsAndSetupEngamePanel(bool win) {
   }
   if (sr::Text* label = sessionGoldText.Get()) label->text = std::to_string(sessionGold);
   if (sr::Text* label = levelCompletedGoldText.Get()) label->text = std::to_string(reward);
-  totalGold = sessionGold + reward;
+  totalGold = AddGold(sessionGold, reward);
   if (sr::Text* label = totalGoldText.Get()) label->text = std::to_string(totalGold);
   if (sr::SceneObject* ribbon = winRibbon.Get()) ribbon->SetActive(win);
   if (sr::SceneObject* ribbon = lostRibbon.Get()) ribbon->SetActive(!win);
@@ -297,7 +305,7 @@ void GameController::RecalculateMaxAvailableLevelAndCharacter() {
 }
 
 void GameController::OnOkButtonClicked() {
-  Settings().SetInt(GOLD_PREF_KEY, Settings().GetInt(GOLD_PREF_KEY, 0) + totalGold);
+  Settings().SetInt(GOLD_PREF_KEY, AddGold(Settings().GetInt(GOLD_PREF_KEY, 0), totalGold));
   SaveAndRestart();
 }
 

@@ -1,5 +1,6 @@
 #include "game/SessionCounter.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ void SessionCounter::OnCreate() {
   scene.KeepAcrossLoads(GetObject());
   sr::Analytics::Initialize();
   sr::StoredSettings& settings = sr::StoredSettings::Current();
-  const int count = settings.GetInt(GameController::PREFKEY_sessions_count, 0) + 1;
+  const int stored = settings.GetInt(GameController::PREFKEY_sessions_count, 0);
+  const int count = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
   settings.SetInt(GameController::PREFKEY_sessions_count, count);
+  // Stored at once: a run that is killed before the next flush must not hand its number on.
+  settings.Flush();
   sr::Analytics::DesignEvent(GameController::EVENT_game_start,
                              {{std::string(GameController::PROPERTY_count), count}});
 }

@@ -16,7 +16,8 @@ sr::RunStatic<bool> missingServiceReported;
 }  // namespace
 
 void GameObjectPool::Describe(sr::TypeBuilder<GameObjectPool>& type) {
-  type.Field("templates", &GameObjectPool::templates).Field("poolSize", &GameObjectPool::poolSize);
+  type.Field("templates", &GameObjectPool::templates)
+      .Field("poolSize", &GameObjectPool::poolSize, 0, kMaxPoolSize);
 }
 
 sr::ParticleSystem* GameObjectPool::GetParticleSystem(int index, bool setActive) {

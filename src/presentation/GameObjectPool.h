@@ -47,6 +47,8 @@ class GameObjectPool final : public sr::Behaviour {
   static constexpr std::array<float, 8> PS_SCALE = {3, 3, 3, 1, 3, 3, 3, 3};
   /// Units above the requested point (world up) at which the positional request places a kind.
   static constexpr std::array<float, 8> PS_HEIGHT_ADJUSTMENT = {3, 3, 3, 2, 3, 3, 3, 3};
+  /// The most instances data may ask for per kind; more would only be memory never played.
+  static constexpr int kMaxPoolSize = 64;
   /// Where every instance is created, far outside any level.
   static inline const sr::Vec3 FarStoragePosition{-100.0f, -100.0f, -100.0f};
 
@@ -54,7 +56,7 @@ class GameObjectPool final : public sr::Behaviour {
   static inline sr::NamedService<GameObjectPool> pool{GAMEOBJECT_POOL_OBJECT_NAME};
 
   std::vector<sr::TemplateRef> templates;  ///< effect template per kind, in kind order (8)
-  int poolSize = 0;                        ///< instances built per kind at start
+  int poolSize = 0;                        ///< instances built per kind at start, 0..kMaxPoolSize
 
   /// The scene-set fields: templates, poolSize.
   static void Describe(sr::TypeBuilder<GameObjectPool>& type);

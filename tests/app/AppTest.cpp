@@ -107,11 +107,38 @@ TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
   EXPECT_NE(logged[0].find("scenes/Nope.json: no such file"), std::string::npos) << logged[0];
 }
 
-TEST_F(AppTest, ALevelBeyondTheScenesLevelsExitsOneNamingTheCount) {
+TEST_F(AppTest, ALevelBeyondTheScenesLevelsIsRefusedWithOneMessageBeforeTheRunStarts) {
   const std::string dataDir = DataDir();
-  EXPECT_EQ(Run({"--headless", "--level", "40", "--data-dir", dataDir.c_str()}), 1);
-  EXPECT_NE(err.str().find("--level 40: scene 'MainScene' has 5 level(s)"), std::string::npos)
-      << err.str();
+  std::vector<std::string> logged;
+  Log::SetSink([&](LogLevel level, std::string_view line) {
+    if (level >= LogLevel::Warning) logged.emplace_back(line);
+  });
+  EXPECT_EQ(Run({"--headless", "--level", "999", "--data-dir", dataDir.c_str()}), 2);
+  Log::SetSink({});
+  EXPECT_EQ(err.str(), "spellrun: --level 999: scene 'MainScene' has 5 level(s)\n");
+  EXPECT_EQ(logged, std::vector<std::string>{}) << "nothing stored a level, so nothing repairs one";
+  std::ifstream events(fs::path(dataDir) / "analytics.jsonl");
+  const std::string sent((std::istreambuf_iterator<char>(events)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(sent.find("game_start"), std::string::npos) << sent;
+  StoredSettings stored(fs::path(dataDir) / "settings.json");
+  stored.Load();
+  EXPECT_FALSE(stored.HasKey("CurrentLevel"));
+}
+
+TEST_F(AppTest, ADataDirThatIsNotAFolderExitsTwoNamingIt) {
+  const fs::path file = root / "plain-file";
+  std::ofstream(file) << "not a folder";
+  const std::string dataDir = file.string();
+  const std::string inside = (file / "data").string();
+  for (const std::string& dir : {dataDir, inside}) {
+    EXPECT_EQ(Run({"--headless", "--frames", "2", "--data-dir", dir.c_str()}), 2) << dir;
+    EXPECT_NE(err.str().find("--data-dir " + dir), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+  }
+  std::ifstream kept(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+            "not a folder");
 }
 
 TEST_F(AppTest, ALevelFromTheCommandLineIsBuiltAndUnlocked) {
@@ -202,6 +229,152 @@ TEST_F(AppTest, CheckAssetsExitsOneAndPrintsEveryFault) {
   EXPECT_NE(text.find("2 fault(s)"), std::string::npos) << text;
   EXPECT_EQ(text.find("Good.json"), std::string::npos) << text;
 }
+
+TEST_F(AppTest, CheckAssetsReadsTheFontsAndNamesOneThatIsDamaged) {
+  WriteInstalled("scenes/Good.json", R"({"objects": [{"name": "Fine"}]})");
+  WriteInstalled("fonts/fonts.json", R"({"regular": "Broken.ttf", "bold": "Missing.ttf"})");
+  WriteInstalled("fonts/Broken.ttf", std::string("\0\1\0\0", 4));
+  EXPECT_EQ(Run({"--check-assets"}, InstalledExe()), 1);
+  const std::string text = err.str();
+  EXPECT_NE(text.find("assets/fonts/fonts.json: /regular: font '"), std::string::npos) << text;
+  EXPECT_NE(text.find("Broken.ttf"), std::string::npos) << text;
+  EXPECT_NE(text.find("assets/fonts/fonts.json: /bold: font 'Missing.ttf' not found"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("2 fault(s)"), std::string::npos) << text;
+}
+
+TEST_F(AppTest, CheckAssetsRefusesCountsBeyondTheirBoundNamingFileAndPath) {
+  WriteInstalled("scenes/Good.json", R"({"objects": [{"name": "Fine"}]})");
+  WriteInstalled("templates/Pool.json", R"({"root": {"name": "Pool", "components": [
+    {"type": "GameObjectPool", "fields": {"templates": [], "poolSize": 2147483647}}]}})");
+  WriteInstalled("templates/Burst.json", R"({"root": {"name": "Burst", "components": [
+    {"type": "ParticleSystem", "fields": {"burstCount": 1000000000}}]}})");
+  EXPECT_EQ(Run({"--check-assets"}, InstalledExe()), 1);
+  const std::string text = err.str();
+  EXPECT_NE(text.find("assets/templates/Pool.json: /root/components/0/fields/poolSize: expected 0 "
+                      "to 64, found 2147483647"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("assets/templates/Burst.json: /root/components/0/fields/burstCount: "
+                      "expected 0 to 4096"),
+            std::string::npos)
+      << text;
+}
+
+// A game the asset check passes: one controller, one winnable level, a runner and a pointer.
+// Each case below damages one thing the game needs and names the fault it must report.
+struct MeaningCase {
+  const char* name;
+  std::string file;     // the file to damage, under assets/
+  std::string from;     // text replaced once in it
+  std::string to;       // by this
+  std::string message;  // "file: /path: what" the check must print
+};
+
+const char* kGameScene = R"({"objects": [
+  {"id": 1, "name": "GameController", "components": [{"type": "GameController", "fields": {
+    "Levels": ["Level"], "LevelWinGold": [10], "Characters": ["Runner"],
+    "JoystickMovement": 2, "JoystickCast": 3, "CastPointer": 4}}]},
+  {"id": 2, "name": "Move", "components": [{"type": "FloatingJoystick"}]},
+  {"id": 3, "name": "Cast", "components": [{"type": "FloatingJoystick"}]},
+  {"id": 4, "name": "Pointer", "tag": "EnchantPointer", "components": [
+    {"type": "SphereCollider", "fields": {"isTrigger": true, "radius": 0.9}},
+    {"type": "CastPointer", "fields": {"speed": 36}}]}]})";
+
+const char* kGameLevel = R"({"root": {"id": 1, "name": "Level",
+  "components": [{"type": "LevelSettings"}], "children": [
+  {"id": 2, "name": "Start", "tag": "StartTile", "position": [0, -0.5, 0], "scale": [12, 1, 10],
+   "components": [{"type": "BoxCollider"}]},
+  {"id": 3, "name": "Floor", "tag": "Floor", "position": [0, -0.5, 10], "scale": [12, 1, 10],
+   "components": [{"type": "BoxCollider"}]},
+  {"id": 4, "name": "Finish", "tag": "FinishTile", "position": [0, -0.5, 20], "scale": [12, 1, 10],
+   "components": [{"type": "BoxCollider"}]},
+  {"id": 5, "name": "End", "tag": "Endpoint", "position": [0, 1.5, 20], "scale": [12, 3, 1],
+   "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}}]}]}})";
+
+std::vector<MeaningCase> MeaningCases() {
+  const std::string scene = "scenes/MainScene.json";
+  const std::string level = "templates/Level.json";
+  const std::string fields = "assets/scenes/MainScene.json: /objects/0/components/0/fields/";
+  const std::string root = "assets/templates/Level.json: /root: ";
+  return {
+      {"NullLevel", scene, R"(["Level"])", "[null]",
+       fields + "Levels/0: a level template is required here, found none"},
+      {"NoLevels", scene, R"(["Level"])", "[]", fields + "Levels: lists no level"},
+      {"CharacterAsLevel", scene, R"(["Level"])", R"(["Runner"])",
+       fields + "Levels/0: 'Runner' is not a level (it has no LevelSettings)"},
+      {"LevelAsCharacter", scene, R"(["Runner"])", R"(["Level"])",
+       fields + "Characters/0: 'Level' is not a character (it has no PlayerController)"},
+      {"NullJoystick", scene, R"("JoystickCast": 3)", R"("JoystickCast": null)",
+       fields + "JoystickCast: required, found none"},
+      {"MissingReward", scene, "[10]", "[]",
+       fields + "LevelWinGold: has 0 reward(s) for 1 level(s)"},
+      {"SecondController", scene, R"({"id": 2, "name": "Move")",
+       R"({"id": 9, "components": [{"type": "GameController"}]}, {"id": 2, "name": "Move")",
+       "assets/scenes/MainScene.json: /objects/1/components/0: a second GameController"},
+      {"ZeroScale", level, "[12, 3, 1]", "[12, 0, 1]",
+       "assets/templates/Level.json: /root/children/3/scale: "},
+      {"NegativeScale", level, "[12, 1, 10]", "[12, 1, -10]",
+       "assets/templates/Level.json: /root/children/0/scale: "},
+      {"NoStartTile", level, R"("StartTile")", R"("Floor")",
+       root + "no object tagged \"StartTile\""},
+      {"NoFinishTile", level, R"("FinishTile")", R"("Floor")",
+       root + "no object tagged \"FinishTile\""},
+      {"EndpointNotATrigger", level, R"({"isTrigger": true})", R"({"isTrigger": false})",
+       root + "no enabled trigger tagged \"Endpoint\", so the level cannot be won"},
+      {"FloorMissing", level, R"("position": [0, -0.5, 10])", R"("position": [0, -0.5, 40])",
+       root + "no floor under the runner's path"},
+      {"FloorSunk", level, R"("position": [0, -0.5, 10])", R"("position": [0, -3, 10])",
+       root + "no floor under the runner's path"},
+      {"FloorATrigger", level, R"("Floor", "position": [0, -0.5, 10], "scale": [12, 1, 10],
+   "components": [{"type": "BoxCollider"}])",
+       R"("Floor", "position": [0, -0.5, 10], "scale": [12, 1, 10],
+   "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}}])",
+       root + "no floor under the runner's path"},
+      {"PointerNotATrigger", scene, R"("isTrigger": true)", R"("isTrigger": false)",
+       fields + "CastPointer: the enchant pointer has no enabled trigger collider"},
+      {"PointerUntagged", scene, R"("tag": "EnchantPointer", )", "",
+       fields + "CastPointer: the enchant pointer's object is not tagged \"EnchantPointer\""},
+      {"PointerStill", scene, R"("speed": 36)", R"("speed": 0)",
+       fields + "CastPointer: the enchant pointer's speed is not above 0"},
+  };
+}
+
+class AppMeaningTest : public AppTest, public ::testing::WithParamInterface<MeaningCase> {
+ protected:
+  void WriteGame(const MeaningCase* damage) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"scenes/MainScene.json", kGameScene},
+        {"templates/Level.json", kGameLevel},
+        {"templates/Runner.json",
+         R"({"root": {"name": "Runner", "components": [{"type": "PlayerController"}]}})"}};
+    for (auto [file, text] : files) {
+      if (damage != nullptr && damage->file == file) {
+        const size_t at = text.find(damage->from);
+        ASSERT_NE(at, std::string::npos) << damage->from;
+        text.replace(at, damage->from.size(), damage->to);
+      }
+      WriteInstalled(file, text);
+    }
+  }
+};
+
+TEST_F(AppMeaningTest, TheUndamagedGamePassesTheCheck) {
+  WriteGame(nullptr);
+  EXPECT_EQ(Run({"--check-assets"}, InstalledExe()), 0) << err.str();
+}
+
+TEST_P(AppMeaningTest, CheckAssetsNamesWhatMakesTheGameUnplayable) {
+  WriteGame(&GetParam());
+  EXPECT_EQ(Run({"--check-assets"}, InstalledExe()), 1);
+  EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, AppMeaningTest, ::testing::ValuesIn(MeaningCases()),
+                         [](const ::testing::TestParamInfo<MeaningCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(AppTest, TheStartSceneComesFromTheAssetsBesideTheExecutable) {
   WriteInstalled("scenes/Tiny.json",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,19 @@ TEST_F(GameControllerTest, LossCreditsOnlyTheCollectedMoneyAndShowsTheLostRibbon
   EXPECT_EQ(Audio().Played().back().clip, "lose");
   controller.OnOkButtonClicked();
   EXPECT_EQ(FlushedInt(GameController::GOLD_PREF_KEY), 2);
+}
+
+TEST_F(GameControllerTest, GoldSumsStopAtTheLargestStorableTotalInsteadOfTurningNegative) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  Settings().SetInt(GameController::GOLD_PREF_KEY, kMax - 20);
+  GameController& controller = Load();
+  controller.SetGameActive();
+  for (int i = 0; i < 7; ++i)
+    controller.MoneyCollected();
+  controller.Endgame(true);
+  EXPECT_EQ(Label("Total"), "57");
+  controller.OnOkButtonClicked();
+  EXPECT_EQ(FlushedInt(GameController::GOLD_PREF_KEY), kMax);
 }
 
 TEST_F(GameControllerTest, ResultsPanelBouncesToFullSizeOverOneSecondFromItsSceneScale) {

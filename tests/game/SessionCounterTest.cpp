@@ -67,11 +67,14 @@ TEST_F(SessionCounterTest, TheNextRunOnTheSameDataCountsTwoEvenWithoutALevelPlay
   EXPECT_EQ(sr::StoredSettings::Current().GetInt("PREFKEY_sessions_count"), 2);
 }
 
-TEST_F(SessionCounterTest, TheCountIsNotFlushedByTheCounterItself) {
+TEST_F(SessionCounterTest, TheCountIsStoredWhenItIsCountedSoAKilledRunCannotReuseIt) {
   LoadMainScene();
   sr::StoredSettings onDisk(sr::StoredSettings::Current().File());
-  onDisk.Load();
-  EXPECT_FALSE(onDisk.HasKey("PREFKEY_sessions_count"));
+  ASSERT_EQ(onDisk.Load(), sr::StoredSettings::LoadResult::Loaded);
+  EXPECT_EQ(onDisk.GetInt("PREFKEY_sessions_count"), 1);
+  StartRun();  // the first run ends without a flush of its own, as a killed one does
+  LoadMainScene();
+  EXPECT_EQ(GameStartCounts(), (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -145,6 +145,10 @@ void ReadRecipe(const Json& j, SoundRecipe& out, ReadContext& ctx) {
     return ctx.Error("/layers",
                      "expected a non-empty array of layers, found " + DescribeJsonType(*layers));
   }
+  if (layers->size() > kMaxSoundLayers) {
+    return ctx.Error("/layers", "has " + std::to_string(layers->size()) + " layers, at most " +
+                                    std::to_string(kMaxSoundLayers) + " are mixed");
+  }
   out.layers.assign(layers->size(), SoundLayer{});
   for (size_t i = 0; i < layers->size(); ++i)
     ReadLayer((*layers)[i], out.layers[i], ctx, JsonPathJoin("/layers", i));

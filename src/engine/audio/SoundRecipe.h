@@ -45,6 +45,7 @@ struct SoundRecipe {
 };
 
 constexpr float kMaxSoundSeconds = 60.0f;  ///< longest layer delay + duration accepted
+constexpr size_t kMaxSoundLayers = 32;     ///< most layers one recipe may mix
 
 /// Parses a recipe from JSON text. Every fault found goes to `errors` (labelled `file`, with
 /// its JSON path); returns true when there was none. Never throws.

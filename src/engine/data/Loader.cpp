@@ -262,8 +262,14 @@ void FileLoader::ReadProperties(SceneObject& object, const Json& node, const std
   }
   if (auto it = node.find("scale"); it != node.end()) {
     Vec3 scale = transform.LocalScale();
+    const size_t before = ctx.ErrorCount();
     FieldCodec<Vec3>::Read(*it, scale, ctx, JsonPathJoin(path, "scale"));
-    transform.SetLocalScale(scale);
+    // A flat or mirrored object breaks its colliders and turns its faces inside out.
+    if (ctx.ErrorCount() == before && !glm::all(glm::greaterThan(scale, Vec3(0.0f)))) {
+      ctx.Error(JsonPathJoin(path, "scale"), "every scale must be above 0");
+    } else {
+      transform.SetLocalScale(scale);
+    }
   }
 }
 

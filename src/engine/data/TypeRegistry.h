@@ -70,6 +70,17 @@ class TypeBuilder {
     return *this;
   }
 
+  /// Registers an integer field that data may only set within [lowest, highest]: counts that
+  /// size allocations or loops. A value outside is refused naming the range, the field keeps
+  /// its default.
+  template <class F, class C>
+  TypeBuilder& Field(std::string name, F C::*member, F lowest, F highest) {
+    static_assert(std::is_base_of_v<C, T> && std::is_integral_v<F>);
+    info.fields.push_back(std::make_unique<BoundedField<F>>(
+        std::move(name), static_cast<F T::*>(member), lowest, highest));
+    return *this;
+  }
+
   /// Registers a method that UI events can call by name.
   template <class C>
   TypeBuilder& Method(std::string name, void (C::*method)()) {
@@ -119,6 +130,32 @@ class TypeBuilder {
 
    private:
     F T::*member;
+  };
+
+  template <class F>
+  class BoundedField final : public FieldAccess {
+   public:
+    BoundedField(std::string fieldName, F T::*field, F low, F high)
+        : FieldAccess(std::move(fieldName)), member(field), lowest(low), highest(high) {}
+    void Read(Component& component, const Json& value, ReadContext& ctx,
+              const std::string& path) const override {
+      F read = static_cast<T&>(component).*member;
+      const size_t before = ctx.ErrorCount();
+      FieldCodec<F>::Read(value, read, ctx, path);
+      if (ctx.ErrorCount() != before) return;
+      if (read < lowest || read > highest) {
+        return ctx.Error(path, "expected " + std::to_string(lowest) + " to " +
+                                   std::to_string(highest) + ", found " + std::to_string(read));
+      }
+      static_cast<T&>(component).*member = read;
+    }
+    void Copy(Component& dst, const Component& src, const CloneMap& copies) const override {
+      FieldCodec<F>::Copy(static_cast<T&>(dst).*member, static_cast<const T&>(src).*member, copies);
+    }
+
+   private:
+    F T::*member;
+    F lowest, highest;
   };
 
   template <class Call>

@@ -144,10 +144,21 @@ bool ParseHeader(LineReader& lines, Replay& out, std::string& error) {
     return false;
   }
   if (!HeaderLine(lines, "scene", "scene <name>", value, error)) return false;
+  // Save() cannot write such a name back, so a file holding one was not written by it.
+  if (value.find('\r') != std::string_view::npos) {
+    error = At(lines.Number(), "the scene name holds a line break");
+    return false;
+  }
   out.scene = std::string(value);
   if (!HeaderLine(lines, "frames", "frames <count>", value, error)) return false;
   if (!ParseInt(value, out.frames) || out.frames < 0) {
     error = At(lines.Number(), "the frame count '" + std::string(value) + "' is not a count");
+    return false;
+  }
+  if (out.frames > kMaxReplayFrames) {
+    error =
+        At(lines.Number(), "the frame count " + std::to_string(out.frames) + " is more than the " +
+                               std::to_string(kMaxReplayFrames) + " a replay may run");
     return false;
   }
   return true;

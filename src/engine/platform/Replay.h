@@ -17,6 +17,9 @@ inline constexpr std::string_view kBuildVersion = "0.1.0";
 inline constexpr int kReplayFormatVersion = 1;
 /// The first line of every replay file.
 inline constexpr std::string_view kReplayMagic = "spellrun-replay";
+/// The longest run a replay may describe: four hours of 1/60 s frames. A longer one is refused,
+/// since playing it would hold the program for days.
+inline constexpr int64_t kMaxReplayFrames = 4 * 60 * 60 * 60;
 /// Larger files are refused unread.
 inline constexpr std::uintmax_t kMaxReplayBytes = 64u << 20;
 

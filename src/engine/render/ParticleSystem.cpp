@@ -49,10 +49,10 @@ void FieldCodec<ParticleSystem::Burst>::Read(const Json& j, ParticleSystem::Burs
 void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& type) {
   type.Field("duration", &ParticleSystem::duration)
       .Field("looping", &ParticleSystem::looping)
-      .Field("burstCount", &ParticleSystem::burstCount)
+      .Field("burstCount", &ParticleSystem::burstCount, 0, kMaxParticlesLimit)
       .Field("bursts", &ParticleSystem::bursts)
       .Field("emissionRate", &ParticleSystem::emissionRate)
-      .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Field("maxParticles", &ParticleSystem::maxParticles, 0, kMaxParticlesLimit)
       .Field("shape", &ParticleSystem::shape)
       .Field("coneAngle", &ParticleSystem::coneAngle)
       .Field("radius", &ParticleSystem::radius)

@@ -34,6 +34,10 @@ class ParticleSystem final : public Behaviour {
     int count = 0;
   };
 
+  /// The most particles data may ask for at once (burstCount, maxParticles): storage for
+  /// maxParticles is taken at the first Play.
+  static constexpr int kMaxParticlesLimit = 4096;
+
   // Emission.
   float duration = 0.0f;      ///< seconds that `emissionRate` and `bursts` run after Play
   bool looping = false;       ///< start over at the end of `duration` until Stop

@@ -113,10 +113,12 @@ class ParseErrorFinder : public nlohmann::json_sax<Json> {
   }
 };
 
-bool ReadFileText(const fs::path& file, std::string& text, std::string& problem) {
+// False with `problem`; `unreadable` tells a file that could not be read from a damaged one.
+bool ReadFileText(const fs::path& file, std::string& text, std::string& problem, bool& unreadable) {
   std::FILE* stream = std::fopen(file.c_str(), "rb");
   if (stream == nullptr) {
     problem = "could not be opened (" + ErrnoText(errno) + ")";
+    unreadable = true;
     return false;
   }
   char buffer[8192];
@@ -131,7 +133,10 @@ bool ReadFileText(const fs::path& file, std::string& text, std::string& problem)
   }
   const int error = std::ferror(stream) != 0 ? errno : 0;
   std::fclose(stream);
-  if (error != 0) problem = "could not be read (" + ErrnoText(error) + ")";
+  if (error != 0) {
+    problem = "could not be read (" + ErrnoText(error) + ")";
+    unreadable = true;
+  }
   return error == 0;
 }
 
@@ -273,7 +278,13 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& problem) {
     fs::path candidate = file;
     candidate += kAsideSuffix + std::to_string(n);
     std::error_code error;
-    if (fs::symlink_status(candidate, error).type() != fs::file_type::not_found) continue;
+    const fs::file_type type = fs::symlink_status(candidate, error).type();
+    if (type != fs::file_type::not_found && error) {
+      // Only a name that exists is taken; one that cannot be examined stops the search.
+      problem = "cannot examine " + Quoted(candidate.string()) + " (" + error.message() + ")";
+      return false;
+    }
+    if (type != fs::file_type::not_found) continue;
     if (std::rename(file.c_str(), candidate.c_str()) != 0) {
       problem = ErrnoText(errno);
       return false;
@@ -380,6 +391,7 @@ StoredSettings::~StoredSettings() {
 
 StoredSettings::LoadResult StoredSettings::Load() {
   values.clear();
+  saveRefused = false;
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (status.type() == fs::file_type::not_found) return LoadResult::Missing;
@@ -387,13 +399,22 @@ StoredSettings::LoadResult StoredSettings::Load() {
   std::string problem;
   std::string text;
   Values loaded;
+  bool unreadable = false;
   if (error) {
     problem = "could not be examined (" + error.message() + ")";
+    unreadable = true;
   } else if (!fs::is_regular_file(status)) {
     problem = "is not a regular file";
-  } else if (ReadFileText(file, text, problem) && ParseText(text, loaded, problem)) {
+  } else if (ReadFileText(file, text, problem, unreadable) && ParseText(text, loaded, problem)) {
     values = std::move(loaded);
     return LoadResult::Loaded;
+  }
+  if (unreadable) {
+    // What could not be read may be whole: keep it untouched and never save over it.
+    saveRefused = true;
+    Log::Warning("Stored settings ", file, ' ', problem,
+                 "; left it as it is and started from defaults; progress is not saved this run");
+    return LoadResult::Unreadable;
   }
   Discard(problem);
   return LoadResult::Discarded;
@@ -412,7 +433,14 @@ void StoredSettings::Discard(const std::string& problem) {
 }
 
 bool StoredSettings::Flush() {
+  if (saveRefused) return false;  // Load() has said so once
   const std::string bytes = Serialize(values);
+  if (bytes.size() > kMaxFileBytes) {
+    Log::Error("Stored settings could not be saved to ", file, ": ", bytes.size(),
+               " bytes is larger than the ", kMaxFileBytes,
+               " a start reads; the previous file is unchanged");
+    return false;
+  }
   fs::path temp = file;
   temp += kTempSuffix;
   std::string problem;

@@ -26,8 +26,11 @@ namespace sr {
 ///
 /// Durability: Flush() writes `<file>.tmp` beside the file, syncs it, renames it over the file
 /// and syncs the directory, so a crash at any point leaves the previous or the new file whole.
-/// A file that cannot be used is renamed to the first free `<file>.corrupt-<n>` (n = 1, 2, …),
-/// keeping its bytes, and the store starts empty with one warning in the log.
+/// A file that was read and is damaged is renamed to the first free `<file>.corrupt-<n>`
+/// (n = 1, 2, …), keeping its bytes, and the store starts empty with one warning in the log. A
+/// file that cannot be read (no permission, an I/O error) may still be whole: it is left as it
+/// is, the store starts empty with one warning, and Flush() never writes over it. Flush() also
+/// refuses a store larger than kMaxFileBytes, which the next Load() would refuse.
 ///
 /// The game reaches the run's store through Current(); the app installs it with SetCurrent().
 /// One process owns the data directory: the move-aside checks for a free name, then renames.
@@ -35,14 +38,18 @@ class StoredSettings {
  public:
   /// What Load() found on disk.
   enum class LoadResult {
-    Loaded,     ///< the file was read; its values replace the store's
-    Missing,    ///< no file yet (a fresh install); the store is empty, nothing is logged
-    Discarded,  ///< the file was unusable; it was moved aside, the store is empty, one warning
+    Loaded,      ///< the file was read; its values replace the store's
+    Missing,     ///< no file yet (a fresh install); the store is empty, nothing is logged
+    Discarded,   ///< the file was read and is damaged; it was moved aside, the store is empty,
+                 ///< one warning
+    Unreadable,  ///< the file could not be read; it is left as it is, the store is empty and
+                 ///< Flush() refuses to write over it, one warning
   };
 
   static constexpr int kFormatVersion = 1;      ///< the "version" this code writes and accepts
   static constexpr int kMaxAsideCopies = 1000;  ///< `.corrupt-<n>` names tried before giving up
-  static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  ///< larger files count as corrupt
+  static constexpr std::uintmax_t kMaxFileBytes = 16u
+                                                  << 20;  ///< larger files are not read or written
 
   /// A store backed by `file` (the app passes `<data dir>/settings.json`). Starts empty and
   /// touches no disk until Load() or Flush().
@@ -55,7 +62,8 @@ class StoredSettings {
   /// Replaces the store's contents with the file's (unflushed writes are dropped).
   LoadResult Load();
   /// Writes every value to the file atomically. On failure logs one line, returns false, and
-  /// leaves both the previous file and the in-memory values as they were.
+  /// leaves both the previous file and the in-memory values as they were. After a Load() that
+  /// found the file Unreadable it returns false at once (that Load() has said why).
   bool Flush();
 
   /// The int under `key`; `defaultValue` if the key is absent or holds a float.
@@ -99,6 +107,7 @@ class StoredSettings {
 
   std::filesystem::path file;  // the target of Flush(); `.tmp` and `.corrupt-<n>` sit beside it
   Values values;               // sorted by key bytes, which is the file's order
+  bool saveRefused = false;    // the file could not be read, so saving would replace it unseen
 
   static StoredSettings* current;  // the run's store, installed by the app; not owned
 };

@@ -13,6 +13,7 @@
 #include "engine/core/RunStatic.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Json.h"
+#include "engine/ui/TrueTypeCheck.h"
 
 namespace sr {
 
@@ -39,9 +40,12 @@ std::shared_ptr<const Font> Font::Load(const std::filesystem::path& file, std::s
 std::shared_ptr<const Font> Font::FromBytes(std::vector<unsigned char> data, std::string& error) {
   std::shared_ptr<Font> font(new Font());
   font->bytes = std::move(data);
-  const int offset = stbtt_GetFontOffsetForIndex(font->bytes.data(), 0);
-  if (font->bytes.size() < 12 || offset < 0 ||
-      !stbtt_InitFont(&font->info->font, font->bytes.data(), offset)) {
+  // stb_truetype trusts every offset in the file, so nothing reaches it unchecked.
+  if (const std::string problem = CheckTrueType(font->bytes); !problem.empty()) {
+    error = "not a usable TrueType font: " + problem;
+    return nullptr;
+  }
+  if (!stbtt_InitFont(&font->info->font, font->bytes.data(), 0)) {
     error = "not a TrueType font";
     return nullptr;
   }
@@ -114,7 +118,9 @@ std::vector<uint8_t> Font::Rasterise(char32_t c, float pixelHeight, int& width, 
   width = x1 - x0;
   height = y1 - y0;
   origin = Vec2(static_cast<float>(x0), static_cast<float>(y0));
-  if (width <= 0 || height <= 0) {
+  // A box beyond any sprite worth painting comes from damaged metrics, not from a glyph.
+  constexpr int kLargestSide = 4096;
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) {
     width = height = 0;
     return {};
   }
@@ -154,6 +160,45 @@ std::string FaceFile(bool bold) {
 }
 
 }  // namespace
+
+std::vector<DataError> FontLibrary::CheckAll(const std::filesystem::path& assetsDir) {
+  std::vector<DataError> errors;
+  const std::filesystem::path list = assetsDir / "fonts" / "fonts.json";
+  const std::string label = (assetsDir.filename() / "fonts" / "fonts.json").generic_string();
+  Json names = Json::object();
+  if (std::ifstream in(list); in) {
+    names = Json::parse(in, nullptr, false);
+    if (!names.is_object()) {
+      errors.push_back({label, "", "expected an object naming the regular and bold faces"});
+      return errors;
+    }
+  }
+  for (const char* face : {"regular", "bold"}) {
+    std::string file = std::string(face) == "bold" ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    if (names.contains(face)) {
+      if (!names[face].is_string()) {
+        errors.push_back({label, std::string("/") + face, "expected a font file name"});
+        continue;
+      }
+      file = names[face].get<std::string>();
+    }
+    std::filesystem::path path;
+    std::error_code ec;
+    for (const std::filesystem::path& dir :
+         {assetsDir / "fonts", std::filesystem::path(kSystemFontDir)}) {
+      if (path.empty() && file.find("..") == std::string::npos &&
+          std::filesystem::is_regular_file(dir / file, ec))
+        path = dir / file;
+    }
+    std::string error;
+    if (path.empty()) {
+      errors.push_back({label, std::string("/") + face, "font '" + file + "' not found"});
+    } else if (Font::Load(path, error) == nullptr) {
+      errors.push_back({label, std::string("/") + face, error});
+    }
+  }
+  return errors;
+}
 
 std::filesystem::path FontLibrary::Resolve(const std::string& file) {
   if (file.empty() || file.find("..") != std::string::npos) return {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/DataError.h"
 #include "engine/math/Math.h"
 #include "engine/ui/UiTexture.h"
 
@@ -85,6 +86,9 @@ class FontLibrary {
  public:
   /// The regular or bold face; nullptr when it cannot be loaded.
   static std::shared_ptr<const Font> Get(bool bold);
+  /// Reads the faces that `<assetsDir>/fonts/fonts.json` names (in that folder's fonts/, then
+  /// the system's), as a run would; every face that is missing or cannot be baked, by its key.
+  static std::vector<DataError> CheckAll(const std::filesystem::path& assetsDir);
   /// Where `file` was found, or an empty path.
   static std::filesystem::path Resolve(const std::string& file);
 

@@ -139,6 +139,16 @@ TEST_F(AppScreenshotTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
   EXPECT_NE(err.str().find("cannot write the screenshot " + file), std::string::npos) << err.str();
 }
 
+TEST_F(AppScreenshotTest, AScreenshotOntoAFullDiskFailsTheRunInsteadOfLeavingATruncatedFile) {
+  // /dev/full accepts the open and fails every write with ENOSPC, as a full disk does.
+  EXPECT_EQ(Run({"--window", "48x64", "--screenshot", "/dev/full", "--at-frame", "2"}), 1);
+  EXPECT_NE(err.str().find("screenshot"), std::string::npos) << err.str();
+  EXPECT_EQ(
+      Run({"--headless", "--window", "48x64", "--screenshot", "/dev/full", "--at-frame", "2"}), 1);
+  EXPECT_NE(err.str().find("cannot write the screenshot /dev/full"), std::string::npos)
+      << err.str();
+}
+
 TEST_F(AppScreenshotTest, AReplayInAWindowRunsItsFramesAtItsStep) {
   const std::string recorded = (root / "headless.replay").string();
   ASSERT_EQ(Run({"--headless", "--frames", "20", "--seed", "9", "--record", recorded.c_str()}), 0)

@@ -192,6 +192,10 @@ TEST_F(BadRecipeTest, EachFaultIsOneMessageAndTheClipIsMissing) {
     const char* text;
     const char* expected;
   };
+  std::string manyLayers = R"({"layers": [{})";
+  for (int i = 1; i <= 32; ++i)
+    manyLayers += ", {}";
+  manyLayers += "]}";
   const Case cases[] = {
       {"not_json", "{ layers: ", "sounds/not_json.json: not valid JSON"},
       {"not_object", "[1, 2]", "sounds/not_object.json: expected an object, found an array"},
@@ -209,6 +213,7 @@ TEST_F(BadRecipeTest, EachFaultIsOneMessageAndTheClipIsMissing) {
        "/layers/0/arpeggio/steps/1: expected a number"},
       {"too_long", R"({"layers": [{"delay": 50, "duration": 20}]})",
        "/layers/0: delay + duration must be at most"},
+      {"too_many_layers", manyLayers.c_str(), "/layers: has 33 layers, at most 32 are mixed"},
   };
   ClipLibrary library(AssetsDir() / "sounds");
   for (const Case& c : cases) {

@@ -125,6 +125,10 @@ TEST(ReplayTest, ABrokenFileIsRefusedWithOneClearMessage) {
       {"a lost line", Damaged("4 touch down 3 4 12\n", ""),
        "line 12: the end line counts 6 events but the file holds 5"},
       {"text after the end", good + "1 key down a\n", "line 14: text after the end line"},
+      {"line break in the scene", Damaged("scene Level 2", "scene Level\r\r2"),
+       "line 5: the scene name holds a line break"},
+      {"frames beyond any run", Damaged("frames 9", "frames 100000000"),
+       "line 6: the frame count 100000000 is more than the 864000 a replay may run"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -466,16 +467,87 @@ TEST_F(StoredSettingsTest, SecondCorruptFileDoesNotOverwriteTheFirstCopy) {
   EXPECT_NE(lines[1].text.find(Aside(3).string()), std::string::npos) << lines[1].text;
 }
 
-TEST_F(StoredSettingsTest, UnreadableFileIsMovedAside) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from reading";
-  const std::string bytes = Doc(R"({"Gold":12})", "{}");
-  WriteBytes(file, bytes);
-  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  auto store = Reloaded(StoredSettings::LoadResult::Discarded);
-  EXPECT_FALSE(store->HasKey("Gold"));
-  EXPECT_EQ(lines.size(), 1u);
-  ASSERT_EQ(::chmod(Aside(1).c_str(), 0600), 0);
-  EXPECT_EQ(ReadBytes(Aside(1)), bytes);
+// Ways a good settings file can fail to be read. Root reads past permissions, so those cases
+// come from the kernel: a link loop fails the stat, /proc/self/mem fails the read with EIO.
+struct UnreadableCase {
+  const char* name;
+  std::string mention;                         // what the warning must name
+  std::function<bool(const fs::path&)> spoil;  // makes `file` unreadable; false to skip
+};
+
+std::vector<UnreadableCase> UnreadableCases() {
+  return {
+      {"NoReadPermission", "could not be opened",
+       [](const fs::path& file) { return ::geteuid() != 0 && ::chmod(file.c_str(), 0) == 0; }},
+      {"StatFails", "could not be examined",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink(file.filename(), file);  // a link to itself
+         return true;
+       }},
+      {"ReadFails", "could not be read",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("/proc/self/mem", file);
+         return true;
+       }},
+  };
+}
+
+class StoredSettingsUnreadableTest : public StoredSettingsTest,
+                                     public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(StoredSettingsUnreadableTest, IsLeftAloneAndNeverWrittenOverWithOneWarning) {
+  const UnreadableCase& unreadable = GetParam();
+  WriteBytes(file, Doc(R"({"Gold":12})", "{}"));
+  if (!unreadable.spoil(file)) GTEST_SKIP() << "permissions do not stop root from reading";
+  const auto before = fs::symlink_status(file).type();
+
+  StoredSettings store(file);
+  EXPECT_EQ(store.Load(), StoredSettings::LoadResult::Unreadable);
+  store.SetInt("Gold", 1);
+  EXPECT_FALSE(store.Flush()) << "a save would replace progress that could not be read";
+
+  EXPECT_EQ(Entries(directory), std::set<std::string>{"settings.json"});
+  EXPECT_EQ(fs::symlink_status(file).type(), before);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLevel::Warning);
+  EXPECT_NE(lines[0].text.find(unreadable.mention), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("not saved"), std::string::npos) << lines[0].text;
+  ::chmod(file.c_str(), 0600);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableFiles, StoredSettingsUnreadableTest,
+                         ::testing::ValuesIn(UnreadableCases()),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(StoredSettingsTest, AsideNameThatCannotBeExaminedIsReportedNotTakenForTaken) {
+  // One byte short of the longest name: "<name>.corrupt-1" is too long to stat.
+  file = directory / std::string(250, 's');
+  WriteBytes(file, "damaged");
+  Reloaded(StoredSettings::LoadResult::Discarded);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].text.find("File name too long"), std::string::npos) << lines[0].text;
+  EXPECT_EQ(lines[0].text.find("is taken"), std::string::npos) << lines[0].text;
+  EXPECT_EQ(ReadBytes(file), "damaged");
+}
+
+TEST_F(StoredSettingsTest, StoreLargerThanTheReaderAcceptsIsNotWritten) {
+  StoredSettings store(file);
+  store.SetInt("Gold", 5);
+  ASSERT_TRUE(store.Flush());
+  const std::string saved = ReadBytes(file);
+  const std::string padding(1024, 'k');
+  for (std::uintmax_t i = 0; i * padding.size() <= StoredSettings::kMaxFileBytes; ++i)
+    store.SetInt(padding + std::to_string(i), 1);
+  lines.clear();
+  EXPECT_FALSE(store.Flush());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].text.find("larger than"), std::string::npos) << lines[0].text;
+  EXPECT_EQ(ReadBytes(file), saved);
+  EXPECT_EQ(Entries(directory), std::set<std::string>{"settings.json"});
 }
 
 // ---- The run's store -----------------------------------------------------------------------
