@@ -1,6 +1,7 @@
 #include "ui/UiTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "ui/GUIController.h"
 #include "ui/LevelMenuController.h"
 #include "ui/MainMenuController.h"
 
@@ -10,6 +11,7 @@ void RegisterUiTypes() {
   sr::TypeRegistry& registry = sr::TypeRegistry::Global();
   registry.Register<MainMenuController>("MainMenuController");
   registry.Register<LevelMenuController>("LevelMenuController");
+  registry.Register<GUIController>("GUIController");
 }
 
 }  // namespace spellrun

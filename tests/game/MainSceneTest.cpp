@@ -10,6 +10,7 @@
 #include "game/GameController.h"
 #include "presentation/AudioPlayer.h"
 #include "support/EngineTest.h"
+#include "support/GuiRecorder.h"
 
 namespace spellrun {
 namespace {
@@ -125,6 +126,23 @@ TEST_F(MainSceneTest, SettingsSlidersSetTheStoredVolumes) {
   const sr::StoredSettings& settings = sr::StoredSettings::Current();
   EXPECT_NEAR(settings.GetFloat(AudioPlayer::AUDIO_VOLUME_PREF_KEY, 1.0f), 0.25f, 0.02f);
   EXPECT_NEAR(settings.GetFloat(AudioPlayer::MUSIC_VOLUME_PREF_KEY, 1.0f), 0.75f, 0.02f);
+}
+
+TEST_F(MainSceneTest, DeveloperOverlaysMaxLevelUnlocksEveryShippedLevel) {
+  sr::test::GuiRecorder gui;
+  GetScene().AddSystem(gui);
+  const int levels = GameController::NumberOfLevels();
+  ASSERT_GT(levels, 1);
+  PushKeyDown(sr::KeyCode::Escape);
+  Step();
+  gui.Press("MaxLevel");
+  Step(2);  // pressed in this pass, reloaded at its end, the menu set up in the next frame
+  EXPECT_EQ(Stored(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, -1), -1);  // not flushed
+  const sr::StoredSettings& settings = sr::StoredSettings::Current();
+  EXPECT_EQ(settings.GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY), levels - 1);
+  EXPECT_EQ(settings.GetInt(GameController::CURRENT_LEVEL_PREF_KEY), levels - 1);
+  EXPECT_EQ(Text("LevelName"), "Finale");
+  GetScene().RemoveSystem(gui);
 }
 
 }  // namespace

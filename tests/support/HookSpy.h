@@ -9,8 +9,9 @@
 
 namespace sr::test {
 
-/// Overrides every hook and records "<object name>.<hook>" in one log shared by all spies of
-/// the app run, so tests can assert the order of calls across objects.
+/// Overrides every hook but the GUI pass's (which runs every frame and would crowd every log)
+/// and records "<object name>.<hook>" in one log shared by all spies of the app run, so tests can
+/// assert the order of calls across objects.
 class HookSpy : public Behaviour {
  public:
   static inline RunStatic<std::vector<std::string>> calls;
@@ -22,7 +23,6 @@ class HookSpy : public Behaviour {
   void OnPhysicsStep() override { Record("OnPhysicsStep"); }
   void OnFrame() override { Record("OnFrame"); }
   void OnLateFrame() override { Record("OnLateFrame"); }
-  void OnGui() override { Record("OnGui"); }
   void OnAppPause(bool paused) override {
     Record(paused ? "OnAppPause(true)" : "OnAppPause(false)");
   }

@@ -51,7 +51,7 @@ class TweenHandle {
 };
 
 /// The tweens of one app run: a frame system that advances every running tween by the frame's
-/// game time at stage 7 (after routines, before OnLateFrame). A tween takes its start value when
+/// game time in the frame's tween stage (FrameStage::Tweens). A tween takes its start value when
 /// it begins (after its delay), lands exactly on its target in the frame its duration is reached,
 /// then calls back. A tween whose target is destroyed ends silently. Slots are reused, so a
 /// steady stream of tweens allocates nothing per frame beyond the callbacks given at start.
@@ -97,8 +97,8 @@ class Tweens final : public FrameSystem {
   /// Tweens waiting or running.
   size_t ActiveCount() const { return activeCount; }
 
-  /// Stage 7: advances every tween by `deltaTime` seconds of game time. Tweens started from a
-  /// callback during this call wait for the next frame.
+  /// FrameStage::Tweens: advances every tween by `deltaTime` seconds of game time. Tweens started
+  /// from a callback during this call wait for the next frame.
   void AdvanceTweens(float deltaTime) override;
 
  private:

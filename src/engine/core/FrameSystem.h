@@ -2,21 +2,42 @@
 
 namespace sr {
 
+/// The stages of a frame, in the order Scene::Tick runs them. This list is the frame order: the
+/// scene walks it from top to bottom, and nothing else restates it.
+enum class FrameStage : int {
+  Input,       ///< platform events become this frame's input; pause, focus and quit go out
+  Starts,      ///< pending OnStart calls, in creation order
+  Physics,     ///< per fixed step of game time: OnPhysicsStep, the simulation, contact events
+  UiEvents,    ///< pointer-down, drag and pointer-up reach UI elements
+  FrameTicks,  ///< OnFrame on every behaviour, in creation order
+  Routines,    ///< timed routines whose wait is over resume
+  Tweens,      ///< tweens advance by the frame's game time
+  LateTicks,   ///< OnLateFrame
+  Render,      ///< the 3D scene and the UI are drawn
+  Gui,         ///< the immediate-mode GUI pass (OnGui), in every run, with or without a window
+  EndOfFrame,  ///< deferred destruction, then a pending scene load
+};
+inline constexpr int kFrameStageCount = static_cast<int>(FrameStage::EndOfFrame) + 1;
+
 /// An engine subsystem that takes part in the frame at fixed points of Scene::Tick (physics,
-/// input, UI events, tweens, rendering). Each overrides the stages it works in.
+/// input, UI events, tweens, rendering, the GUI). Each overrides the stages it works in.
 class FrameSystem {
  public:
   virtual ~FrameSystem() = default;
-  /// Stage 1: platform events become this frame's input state.
+  /// FrameStage::Input: platform events become this frame's input state.
   virtual void PollInput() {}
-  /// Stage 3, once per fixed step after OnPhysicsStep: simulate and report contacts.
+  /// FrameStage::Physics, once per fixed step after OnPhysicsStep: simulate, report contacts.
   virtual void SimulatePhysics(float step) { (void)step; }
-  /// Stage 4: deliver pointer-down, drag and pointer-up to UI elements.
+  /// FrameStage::UiEvents: deliver pointer-down, drag and pointer-up to UI elements.
   virtual void DeliverUiEvents() {}
-  /// Stage 7: advance tweens by the frame's game time.
+  /// FrameStage::Tweens: advance tweens by the frame's game time.
   virtual void AdvanceTweens(float deltaTime) { (void)deltaTime; }
-  /// Stage 9: draw the 3D scene, the UI and the immediate-mode GUI passes.
+  /// FrameStage::Render: draw the 3D scene and the UI.
   virtual void Render() {}
+  /// FrameStage::Gui, before the behaviours' OnGui: a platform GUI installs its backend here.
+  virtual void BeginGuiPass() {}
+  /// FrameStage::Gui, after every OnGui (systems in reverse order): draw what the pass made.
+  virtual void EndGuiPass() {}
 };
 
 }  // namespace sr

@@ -26,7 +26,7 @@ Scene::~Scene() {
   if (current == this) current = nullptr;
 }
 
-// The frame order. Everything the engine does in a frame happens here, in this order.
+// Runs the stages in the order FrameStage declares them.
 void Scene::Tick(double realDelta) {
   const double real = std::max(0.0, realDelta);
   const double game = std::min(real, static_cast<double>(Time::maximumDeltaTime)) *
@@ -37,32 +37,61 @@ void Scene::Tick(double realDelta) {
   Time::time += game;
   ++Time::frameCount;
   physicsAccumulator += game;
+  for (int stage = 0; stage < kFrameStageCount; ++stage)
+    RunStage(static_cast<FrameStage>(stage));
+}
 
-  // 1. Platform events become this frame's input; lifecycle notifications go out.
+void Scene::RunStage(FrameStage stage) {
+  switch (stage) {
+    case FrameStage::Input:
+      for (size_t i = 0; i < systems.size(); ++i)
+        systems[i]->PollInput();
+      DeliverAppEvents();
+      break;
+    case FrameStage::Starts:
+      RunPendingStarts();
+      break;
+    case FrameStage::Physics:
+      RunPhysicsSteps();
+      break;
+    case FrameStage::UiEvents:
+      for (size_t i = 0; i < systems.size(); ++i)
+        systems[i]->DeliverUiEvents();
+      break;
+    case FrameStage::FrameTicks:
+      frameHooks.ForEach([](Behaviour& b) { b.OnFrame(); });
+      break;
+    case FrameStage::Routines:
+      routines.ResumeReady();
+      break;
+    case FrameStage::Tweens:
+      for (size_t i = 0; i < systems.size(); ++i)
+        systems[i]->AdvanceTweens(Time::deltaTime);
+      break;
+    case FrameStage::LateTicks:
+      lateFrameHooks.ForEach([](Behaviour& b) { b.OnLateFrame(); });
+      break;
+    case FrameStage::Render:
+      for (size_t i = 0; i < systems.size(); ++i)
+        systems[i]->Render();
+      break;
+    case FrameStage::Gui:
+      RunGuiPass();
+      break;
+    case FrameStage::EndOfFrame:
+      EndFrame();
+      break;
+  }
+}
+
+// Without a system that installs a GUI backend (headless runs, tests) the behaviours still get
+// their pass; their Gui calls then draw nothing.
+void Scene::RunGuiPass() {
   for (size_t i = 0; i < systems.size(); ++i)
-    systems[i]->PollInput();
-  DeliverAppEvents();
-  // 2. Pending OnStart calls, in creation order.
-  RunPendingStarts();
-  // 3. Fixed physics steps driven by accumulated game time.
-  RunPhysicsSteps();
-  // 4. UI events.
-  for (size_t i = 0; i < systems.size(); ++i)
-    systems[i]->DeliverUiEvents();
-  // 5. Frame ticks.
-  frameHooks.ForEach([](Behaviour& b) { b.OnFrame(); });
-  // 6. Routines whose wait is over.
-  routines.ResumeReady();
-  // 7. Tweens.
-  for (size_t i = 0; i < systems.size(); ++i)
-    systems[i]->AdvanceTweens(Time::deltaTime);
-  // 8. Late ticks.
-  lateFrameHooks.ForEach([](Behaviour& b) { b.OnLateFrame(); });
-  // 9. Rendering and the immediate-mode GUI passes.
-  for (size_t i = 0; i < systems.size(); ++i)
-    systems[i]->Render();
-  // 10. Deferred destruction, then a pending scene load.
-  EndFrame();
+    systems[i]->BeginGuiPass();
+  guiHooks.ForEach([](Behaviour& b) { b.OnGui(); });
+  for (size_t i = systems.size(); i > 0; --i)
+    systems[i - 1]->EndGuiPass();
 }
 
 void Scene::DeliverAppEvents() {
@@ -520,10 +549,6 @@ void Scene::NotifyAppFocus(bool focused) {
 
 void Scene::NotifyAppQuit() {
   appEvents.push_back(AppEvent::Quit);
-}
-
-void Scene::DispatchGui() {
-  guiHooks.ForEach([](Behaviour& b) { b.OnGui(); });
 }
 
 void Scene::Clear() {

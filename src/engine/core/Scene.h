@@ -34,7 +34,7 @@ class Scene {
   static bool HasCurrent() { return current != nullptr; }
   static void SetCurrent(Scene* scene) { current = scene; }
 
-  /// Runs one frame of `realDelta` real seconds, in the engine's frame order.
+  /// Runs one frame of `realDelta` real seconds: every FrameStage, in its declared order.
   void Tick(double realDelta);
 
   /// A new active object in the scene, at the root or under `parent`.
@@ -86,9 +86,6 @@ class Scene {
   /// app that is closing does it once more before it clears the scene).
   void DeliverAppEvents();
 
-  /// Calls OnGui on every behaviour that has it; the GUI system calls this in its pass.
-  void DispatchGui();
-
   /// Root objects of the scene in order (entries may be null while a frame runs).
   const std::vector<SceneObject*>& Roots() const { return roots; }
   /// Objects in the scene, templates and detached copies not counted.
@@ -104,6 +101,8 @@ class Scene {
   friend class Behaviour;
   enum class AppEvent { Pause, Resume, FocusLost, FocusGained, Quit };
 
+  void RunStage(FrameStage stage);
+  void RunGuiPass();
   void RunPendingStarts();
   void RunPhysicsSteps();
   void EndFrame();

@@ -56,7 +56,7 @@ class InputFeed {
   virtual void Feed(int64_t frame, std::vector<InputEvent>& out) = 0;
 };
 
-/// The input of one app run: a frame system that, at stage 1 of each frame, applies the raw
+/// The input of one app run: a frame system that, in the frame's input stage, applies the raw
 /// events queued since the last frame and holds the resulting state still for the whole frame.
 /// Events pushed during a frame (by a behaviour, a test, a platform callback) take effect in the
 /// next one.
@@ -99,7 +99,7 @@ class InputSystem final : public FrameSystem {
   /// Queues any event for the next frame.
   void Push(const InputEvent& event);
 
-  /// Stage 1: applies the queued (or fed) events; this frame's state is then fixed.
+  /// FrameStage::Input: applies the queued (or fed) events; this frame's state is then fixed.
   void PollInput() override;
 
   /// Every applied event goes to `recorder` too (nullptr: none). Not owned.

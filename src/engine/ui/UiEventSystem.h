@@ -21,7 +21,7 @@ struct UiHit {
   Camera* camera = nullptr;       ///< that canvas's camera; nullptr for an overlay
 };
 
-/// The UI event system of one app run: a frame system that, at stage 4 of each frame, lays out
+/// The UI event system of one app run: a frame system that, in the frame's UI-event stage, lays out
 /// every root canvas and turns the primary touch of Input into pointer events for UI elements.
 ///
 /// A down goes to the topmost hit element (see Raycast) or, bubbling up, the nearest ancestor
@@ -43,8 +43,8 @@ class UiEventSystem final : public FrameSystem {
   /// Installs the run's system (nullptr uninstalls). Not owned.
   static void SetCurrent(UiEventSystem* system) { current = system; }
 
-  /// Stage 4: lays out the canvases, then this frame's primary touch: a down starts a press, a
-  /// held touch that moved drags, an up ends the press.
+  /// FrameStage::UiEvents: lays out the canvases, then this frame's primary touch: a down starts a
+  /// press, a held touch that moved drags, an up ends the press.
   void DeliverUiEvents() override;
 
   /// Starts a press at `screen` (pixels, bottom-left origin). A press still open is ended first.

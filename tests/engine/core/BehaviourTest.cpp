@@ -218,7 +218,7 @@ TEST_F(BehaviourTest, HookMaskHoldsExactlyTheHooksAClassOverrides) {
   const uint32_t all = (kHookDestroy << 1) - 1;
   EXPECT_EQ(Add<HookSpy>(a).Hooks(),
             all & ~uint32_t{kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit |
-                            kHookCollisionBegin | kHookCollisionEnd});
+                            kHookCollisionBegin | kHookCollisionEnd | kHookGui});
 }
 
 TEST_F(BehaviourTest, AppEventsArriveAtTheStartOfTheNextFrameForLiveBehavioursOnly) {

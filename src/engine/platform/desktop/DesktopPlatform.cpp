@@ -103,7 +103,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     return false;
   }
   runtime.GetScene().AddSystem(*renderer);
-  gui = std::make_unique<GuiLayer>(runtime.GetScene(), window, glContext, gles);
+  gui = std::make_unique<GuiLayer>(window, glContext, gles);
   runtime.GetScene().AddSystem(*gui);  // after the renderer: the GUI draws over the scene
   return true;
 }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
 
 namespace sr {
 namespace {
@@ -43,8 +42,7 @@ Vec2 PixelsPerPoint(SDL_Window* window) {
 
 }  // namespace
 
-GuiLayer::GuiLayer(Scene& guiScene, SDL_Window* sdlWindow, void* glContext, bool gles)
-    : scene(guiScene), window(sdlWindow) {
+GuiLayer::GuiLayer(SDL_Window* sdlWindow, void* glContext, bool gles) : window(sdlWindow) {
   IMGUI_CHECKVERSION();
   context = ImGui::CreateContext();
   ImGui::SetCurrentContext(context);
@@ -146,7 +144,7 @@ void GuiLayer::FeedPointer() {
   pressLatched = false;
 }
 
-void GuiLayer::Render() {
+void GuiLayer::BeginGuiPass() {
   if (!ready) return;
   ImGui::SetCurrentContext(context);
   ImGui_ImplOpenGL3_NewFrame();
@@ -159,7 +157,11 @@ void GuiLayer::Render() {
   areaCount = 0;
   controlCount = 0;
   Gui::SetBackend(this);
-  scene.DispatchGui();
+}
+
+void GuiLayer::EndGuiPass() {
+  if (!ready) return;
+  ImGui::SetCurrentContext(context);
   Gui::SetBackend(nullptr);
   while (openAreas > 0)
     EndArea();

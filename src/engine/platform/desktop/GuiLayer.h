@@ -13,12 +13,10 @@ struct ImGuiContext;
 
 namespace sr {
 
-class Scene;
-
 /// The immediate-mode GUI of the desktop window: a Dear ImGui context over SDL2 and OpenGL that
-/// draws the game's Gui calls. At stage 9, after the scene has been rendered (add it to the
-/// scene's systems after the renderer), it opens an ImGui frame, installs itself as the Gui
-/// backend, calls Scene::DispatchGui, and draws the result over the picture.
+/// draws the game's Gui calls. When the frame's GUI pass begins it opens an ImGui frame and
+/// installs itself as the Gui backend; when the pass ends it draws the result over the picture
+/// the renderer made.
 ///
 /// The pointer reaches ImGui from the SDL events the platform hands over (not from SDL's global
 /// mouse state), so events pushed by tests and real ones behave alike. Every layout area becomes
@@ -29,7 +27,7 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   static constexpr float kDefaultFontSize = 16.0f;  ///< pixels, for a style with fontSize 0
 
   /// Sets up ImGui on the window's current GL context (`gles`: an OpenGL ES 3 context).
-  GuiLayer(Scene& scene, SDL_Window* window, void* glContext, bool gles);
+  GuiLayer(SDL_Window* window, void* glContext, bool gles);
   /// Releases ImGui; the GL context must still be current.
   ~GuiLayer() override;
   GuiLayer(const GuiLayer&) = delete;
@@ -44,8 +42,9 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   /// it lies in an area drawn in the last pass, or ImGui wants the pointer.
   bool WantsPress(Vec2 windowPoint) const;
 
-  /// Stage 9: the GUI pass.
-  void Render() override;
+  /// The GUI pass: an ImGui frame around the behaviours' OnGui calls.
+  void BeginGuiPass() override;
+  void EndGuiPass() override;
 
   // GuiBackend, used by Gui during the pass.
   void BeginArea(const GuiRect& pixels) override;
@@ -64,7 +63,6 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   void CloseArea();
   void PrepareControl(const GuiStyle& style, Color tint, int colours);
 
-  Scene& scene;
   SDL_Window* window = nullptr;
   ImGuiContext* context = nullptr;
   bool ready = false;

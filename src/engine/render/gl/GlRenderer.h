@@ -44,7 +44,7 @@ class GlRenderer final : public FrameSystem {
   bool Initialise();
   bool IsInitialised() const { return ready; }
 
-  /// Stage 9: draws the scene through the main camera into `outputFramebuffer` at
+  /// FrameStage::Render: draws the scene through the main camera into `outputFramebuffer` at
   /// Screen::width × Screen::height. With no main camera only the sky is drawn.
   void Render() override;
   /// Draws the scene from `view` at `width` × `height` pixels.
