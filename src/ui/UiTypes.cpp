@@ -4,6 +4,10 @@
 #include "ui/GUIController.h"
 #include "ui/LevelMenuController.h"
 #include "ui/MainMenuController.h"
+#include "ui/SettingsMenuController.h"
+#include "ui/ShopMenuController.h"
+#include "ui/ShowPodiumModel.h"
+#include "ui/TutorialCanvasController.h"
 
 namespace spellrun {
 
@@ -12,6 +16,11 @@ void RegisterUiTypes() {
   registry.Register<MainMenuController>("MainMenuController");
   registry.Register<LevelMenuController>("LevelMenuController");
   registry.Register<GUIController>("GUIController");
+  registry.Register<ShopMenuController>("ShopMenuController");
+  registry.Register<ShowPodiumModel>("ShowPodiumModel");
+  registry.Register<ShowPodiumPlaceholder>("ShowPodiumPlaceholder");
+  registry.Register<SettingsMenuController>("SettingsMenuController");
+  registry.Register<TutorialCanvasController>("TutorialCanvasController");
 }
 
 }  // namespace spellrun

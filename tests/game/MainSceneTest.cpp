@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -11,6 +12,7 @@
 #include "presentation/AudioPlayer.h"
 #include "support/EngineTest.h"
 #include "support/GuiRecorder.h"
+#include "ui/SettingsMenuController.h"
 
 namespace spellrun {
 namespace {
@@ -119,6 +121,7 @@ TEST_F(MainSceneTest, LevelMenuChoosesAnUnlockedLevelWithTheMouse) {
 
 TEST_F(MainSceneTest, SettingsSlidersSetTheStoredVolumes) {
   Click("SettingsButton");
+  EXPECT_EQ(Find("Settings")->GetComponent<SettingsMenuController>()->Controller(), &Controller());
   Click("SoundSlider", {0.25f, 0.5f});
   Click("MusicSlider", {0.75f, 0.5f});
   Click("DoneButton");
@@ -143,6 +146,61 @@ TEST_F(MainSceneTest, DeveloperOverlaysMaxLevelUnlocksEveryShippedLevel) {
   EXPECT_EQ(settings.GetInt(GameController::CURRENT_LEVEL_PREF_KEY), levels - 1);
   EXPECT_EQ(Text("LevelName"), "Finale");
   GetScene().RemoveSystem(gui);
+}
+
+TEST_F(MainSceneTest, ShopButtonsBuyAndChooseAPresetThroughThePointer) {
+  sr::StoredSettings::Current().SetInt(GameController::GOLD_PREF_KEY, 600);
+  ASSERT_TRUE(GetScene().LoadSceneNow("MainScene"));
+  Step(2);
+  AnalyticsEvents().Clear();
+  Click("ShopButton");
+  EXPECT_FALSE(Find("MainMenu")->ActiveSelf());
+  EXPECT_TRUE(Find("ShopModel0")->ActiveInHierarchy());
+  EXPECT_FALSE(Find("ShopLeftArrow")->ActiveSelf());
+  EXPECT_FALSE(Find("BuyButton")->ActiveSelf());
+  for (int step = 0; step < 3; ++step)
+    Click("ShopRightArrow");
+  EXPECT_TRUE(Find("ShopModel3")->ActiveInHierarchy());
+  EXPECT_FALSE(Find("ShopModel0")->ActiveSelf());
+  EXPECT_EQ(Text("PriceText"), "500");
+  Click("BuyButton");
+  EXPECT_EQ(Text("Gold"), "100");
+  Click("ShopChooseButton");
+  Click("ShopBackButton");
+  EXPECT_TRUE(Find("MainMenu")->ActiveSelf());
+  EXPECT_FALSE(Find("ShopStage")->ActiveSelf());
+
+  const sr::StoredSettings& settings = sr::StoredSettings::Current();
+  EXPECT_EQ(settings.GetInt(GameController::GOLD_PREF_KEY), 100);
+  EXPECT_EQ(settings.GetInt("CharacterPresetSold_3"), 1);
+  EXPECT_EQ(settings.GetInt(GameController::CURRENT_CHARACTER_PRESET_PREF_KEY), 3);
+  ASSERT_EQ(AnalyticsEvents().Names(), std::vector<std::string>{"soft_spent"});
+  const sr::AnalyticsEvent& spent = AnalyticsEvents().Events()[0];
+  EXPECT_EQ(std::get<std::string>(*spent.Field("name")), "Character 3");
+  EXPECT_EQ(std::get<int32_t>(*spent.Field("amount")), 500);
+  // The rebuilt character wears the backpack; the cap is gone.
+  sr::SceneObject* runner = Controller().PlayerObject();
+  ASSERT_NE(runner, nullptr);
+  std::vector<sr::MeshRenderer*> shown;  // active parts only
+  runner->GetComponentsInChildren(shown);
+  bool backpack = false, cap = false;
+  for (const sr::MeshRenderer* part : shown) {
+    backpack |= part->GetObject().Name() == "Backpack";
+    cap |= part->GetObject().Name() == "CapCrown";
+  }
+  EXPECT_TRUE(backpack);
+  EXPECT_FALSE(cap);
+}
+
+TEST_F(MainSceneTest, ThePodiumModelsStandStillAndNeverJoinTheGame) {
+  Click("ShopButton");
+  Click("ShopBackButton");
+  Click("StartButton");
+  Controller().SetGameActive();
+  Step(60);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_FALSE(Find("ShopModel" + std::to_string(i))->ActiveInHierarchy()) << i;
+  EXPECT_GT(Controller().PlayerObject()->GetTransform().Position().z, 1.0f);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include "ui/SettingsMenuController.h"
+
+#include "game/GameController.h"
+
+namespace spellrun {
+
+GameController* SettingsMenuController::Controller() const {
+  return gameController.Get();
+}
+
+void SettingsMenuController::OnEnable() {
+  if (gameController == nullptr) gameController = GameController::Instance();
+}
+
+}  // namespace spellrun
