@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
+#include "engine/data/EnumNames.h"
 
 namespace sr {
 class Collider;
@@ -35,6 +37,14 @@ class EnchantHighlight final : public sr::Behaviour {
     Car = 4,
     Toilet = 5,
   };
+  /// EnchantType's values by name, as data may give them.
+  static constexpr sr::EnumName<EnchantType> EnchantTypeNames[] = {
+      {"Door", EnchantType::Door}, {"Banana", EnchantType::Banana},
+      {"Atm", EnchantType::Atm},   {"Cow", EnchantType::Cow},
+      {"Car", EnchantType::Car},   {"Toilet", EnchantType::Toilet}};
+  friend constexpr std::span<const sr::EnumName<EnchantType>> EnumNames(EnchantType) {
+    return EnchantTypeNames;
+  }
 
   sr::Ref<sr::ParticleSystem> highlightPS;      ///< the glow shown while highlighted (scene)
   EnchantType enchantType = EnchantType::Door;  ///< kind of the object (scene)

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/data/EnumNames.h"
 #include "engine/math/Math.h"
 
 namespace sr {
@@ -33,6 +35,15 @@ class ImpulsePushableItem final : public sr::Behaviour {
     FaceForward = 1,   ///< forward set along the new velocity
     FaceBackward = 2,  ///< forward set against the new velocity
   };
+  /// RotationOnTriggerBehaviour's values by name, as data may give them.
+  static constexpr sr::EnumName<RotationOnTriggerBehaviour> RotationOnTriggerBehaviourNames[] = {
+      {"None", RotationOnTriggerBehaviour::None},
+      {"FaceForward", RotationOnTriggerBehaviour::FaceForward},
+      {"FaceBackward", RotationOnTriggerBehaviour::FaceBackward}};
+  friend constexpr std::span<const sr::EnumName<RotationOnTriggerBehaviour>> EnumNames(
+      RotationOnTriggerBehaviour) {
+    return RotationOnTriggerBehaviourNames;
+  }
 
   /// The timer value at which the item moves at the full Velocity, s.
   static constexpr float MAX_MOVE_TIME = 5.0f;

@@ -5,8 +5,10 @@
 // from the touching collider (RecursiveFindTrap). Needs nothing else on its object.
 
 #include <cstdint>
+#include <span>
 
 #include "engine/core/Behaviour.h"
+#include "engine/data/EnumNames.h"
 
 namespace sr {
 class Transform;
@@ -25,10 +27,15 @@ class TrapType final : public sr::Behaviour {
     RotatingSpikes = 1,  ///< spinning hub with cones
     BigSpikeyWalls = 2,  ///< slabs with cones that close in
   };
+  /// Type's values by name, as data may give them.
+  static constexpr sr::EnumName<Type> TypeNames[] = {{"Grinder", Type::Grinder},
+                                                     {"RotatingSpikes", Type::RotatingSpikes},
+                                                     {"BigSpikeyWalls", Type::BigSpikeyWalls}};
+  friend constexpr std::span<const sr::EnumName<Type>> EnumNames(Type) { return TypeNames; }
 
   Type type = Type::Grinder;  ///< set in the scene
 
-  /// The data field: type (an integer).
+  /// The data field: type (a name from TypeNames, or an integer).
   static void Describe(sr::TypeBuilder<TrapType>& builder);
 
   /// The first TrapType found on `transform`'s object or, failing that, on its nearest ancestor

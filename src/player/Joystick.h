@@ -7,9 +7,11 @@
 // Outside a canvas it logs once and measures as on an overlay canvas at scale 1.
 
 #include <cstdint>
+#include <span>
 
 #include "common/JoystickAxes.h"
 #include "engine/core/Ref.h"
+#include "engine/data/EnumNames.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/math/Math.h"
 #include "engine/ui/PointerEvents.h"
@@ -34,6 +36,14 @@ class Joystick : public JoystickAxes,
     Horizontal = 1,  ///< the vertical input is zeroed
     Vertical = 2,    ///< the horizontal input is zeroed
   };
+  /// AxisOptions's values by name, as data may give them.
+  static constexpr sr::EnumName<AxisOptions> AxisOptionsNames[] = {
+      {"Both", AxisOptions::Both},
+      {"Horizontal", AxisOptions::Horizontal},
+      {"Vertical", AxisOptions::Vertical}};
+  friend constexpr std::span<const sr::EnumName<AxisOptions>> EnumNames(AxisOptions) {
+    return AxisOptionsNames;
+  }
 
   float handleRange = 1.0f;                     ///< handle distance at full deflection, radii
   float deadZone = 0.0f;                        ///< input magnitudes at or below give zero

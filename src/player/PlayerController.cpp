@@ -60,9 +60,7 @@ void PlayerController::Describe(sr::TypeBuilder<PlayerController>& type) {
       .Field("distMoveToCastOrJumpThreshold", &PlayerController::distMoveToCastOrJumpThreshold)
       .Field("jumpApexHeightNormal", &PlayerController::jumpApexHeightNormal)
       .Field("jumpApexHeightDoor", &PlayerController::jumpApexHeightDoor)
-      .Field("additionalGravity", &PlayerController::additionalGravity)
       .Field("floorHeight", &PlayerController::floorHeight)
-      .Field("CurrentPlayerState", &PlayerController::CurrentPlayerState)
       .Field("CastPointer", &PlayerController::CastPointer)
       .Field("jumpClip", &PlayerController::jumpClip)
       .Field("handForCar", &PlayerController::handForCar)
@@ -73,9 +71,7 @@ void PlayerController::Describe(sr::TypeBuilder<PlayerController>& type) {
       .Field("PushSpeed", &PlayerController::PushSpeed)
       .Field("CarSpeedMultiplier", &PlayerController::CarSpeedMultiplier)
       .Field("losePS", &PlayerController::losePS)
-      .Field("winPS", &PlayerController::winPS)
-      .Field("IsInDoorCollider", &PlayerController::IsInDoorCollider)
-      .Field("IsJumping", &PlayerController::IsJumping);
+      .Field("winPS", &PlayerController::winPS);
 }
 
 // --- Start --------------------------------------------------------------------------------

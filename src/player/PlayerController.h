@@ -65,6 +65,8 @@ class PlayerController final : public Runner, public DoorRider {
   /// Jumping: only the rotations locked.
   static constexpr int constraintsJump = 112;
 
+  // Data fields, in Describe order, set by the scene and the character template. A car boost
+  // scales forwardSpeed and sidewaysSpeed while it runs and sets IsSpeedDoubledFromCar.
   sr::Ref<FloatingJoystick> JoystickMovement;  ///< steering joystick; the game controller
   sr::Ref<FloatingJoystick> JoystickCast;      ///< pointer joystick; the game controller
   float forwardSpeed = 5.0f;                   ///< units/s of game time along +z
@@ -75,9 +77,7 @@ class PlayerController final : public Runner, public DoorRider {
   float distMoveToCastOrJumpThreshold = 0.1f;  ///< swipe radius, joystick-axis units
   float jumpApexHeightNormal = 5.0f;           ///< units, apex of a swipe jump
   float jumpApexHeightDoor = 15.0f;            ///< units, apex of a door jump
-  sr::Vec3 additionalGravity{0.0f};            ///< units/s², added in each step of a jump
   float floorHeight = 0.0f;                    ///< units, where a jump lands
-  PlayerState CurrentPlayerState = PlayerState::WaitingForStart;  ///< current state
   sr::Ref<spellrun::CastPointer> CastPointer;  ///< the enchant pointer; the game controller
   std::string jumpClip;               ///< Animator state whose clip length is the jump's duration
   sr::Ref<sr::Transform> handForCar;  ///< holds a collected car (template)
@@ -89,11 +89,15 @@ class PlayerController final : public Runner, public DoorRider {
   float CarSpeedMultiplier = 2.0f;                   ///< speed factor of one car boost
   sr::Ref<sr::ParticleSystem> losePS;                ///< played on losing (template)
   sr::Ref<sr::ParticleSystem> winPS;                 ///< played on winning (template)
-  bool IsInDoorCollider = false;                     ///< inside a door's trigger (read by the door)
-  bool IsJumping = false;                            ///< a jump is in progress (read by the door)
 
-  /// The scene- and template-set fields above, by name.
+  /// The data fields above, by name.
   static void Describe(sr::TypeBuilder<PlayerController>& type);
+
+  // Run-time state, public because other behaviours read it; not data.
+  PlayerState CurrentPlayerState = PlayerState::WaitingForStart;  ///< current state
+  sr::Vec3 additionalGravity{0.0f};  ///< units/s², set by each jump, added in each of its steps
+  bool IsInDoorCollider = false;     ///< inside a door's trigger (read by the door)
+  bool IsJumping = false;            ///< a jump is in progress (read by the door)
 
   /// The game-start callback: the character becomes active and its run animation starts.
   void GameStart();

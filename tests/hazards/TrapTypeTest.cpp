@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/EnumNames.h"
 #include "engine/data/Instantiate.h"
 #include "game/GameController.h"
 #include "hazards/HazardTestScene.h"
@@ -35,6 +36,28 @@ TEST_F(TrapTypeTest, TheKindIsGrinderUnlessDataSetsItsInteger) {
               c.fields + "}]}");
     EXPECT_EQ(GetScene().Find("Trap")->GetComponent<TrapType>()->type, c.expected);
   }
+}
+
+TEST_F(TrapTypeTest, DataMayNameTheKind) {
+  for (const Kind kind : {Kind::Grinder, Kind::RotatingSpikes, Kind::BigSpikeyWalls}) {
+    const std::string name(sr::NameOf(kind));
+    SCOPED_TRACE(name);
+    StartRun();
+    LoadScene(R"({"id": 10, "name": "Trap", "components": [{"type": "TrapType",
+        "fields": {"type": ")" +
+              name + R"("}}]})");
+    EXPECT_EQ(GetScene().Find("Trap")->GetComponent<TrapType>()->type, kind);
+  }
+}
+
+TEST_F(TrapTypeTest, AnUnknownKindNameIsAnErrorNamingFileAndPath) {
+  EXPECT_FALSE(LoadSceneJson(R"({"objects": [{"id": 10, "name": "Trap", "components": [
+      {"type": "TrapType", "fields": {"type": "Spikes"}}]}]})",
+                             "BadTrap"));
+  EXPECT_TRUE(
+      Log().Contains("BadTrap.json: /objects/0/components/0/fields/type: unknown name "
+                     "\"Spikes\"; expected one of Grinder, RotatingSpikes, BigSpikeyWalls"))
+      << (Log().Lines().empty() ? "" : Log().Lines().back().text);
 }
 
 TEST_F(TrapTypeTest, RecursiveFindTrapTakesTheNearestKindOnTheWayUp) {

@@ -9,6 +9,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/EnumNames.h"
 #include "engine/data/ReadContext.h"
 #include "engine/data/TemplateRef.h"
 #include "engine/math/Math.h"
@@ -82,15 +83,32 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
   }
 };
 
-/// Enumerations are stored as their integer values.
+/// Enumerations are stored as their integer values or, for those that name their values
+/// (EnumNames.h), as one of those names.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E> {
   static void Read(const Json& j, E& out, ReadContext& ctx, const std::string& path) {
+    if constexpr (NamedEnum<E>) {
+      if (j.is_string()) return ReadName(j.get_ref<const std::string&>(), out, ctx, path);
+    }
     using U = std::underlying_type_t<E>;
     U value = static_cast<U>(out);
     const size_t before = ctx.ErrorCount();
     FieldCodec<U>::Read(j, value, ctx, path);
     if (ctx.ErrorCount() == before) out = static_cast<E>(value);
+  }
+
+ private:
+  static void ReadName(const std::string& name, E& out, ReadContext& ctx, const std::string& path) {
+    std::string known;
+    for (const EnumName<E>& entry : EnumNames(out)) {
+      if (entry.name == name) {
+        out = entry.value;
+        return;
+      }
+      known += (known.empty() ? "" : ", ") + std::string(entry.name);
+    }
+    ctx.Error(path, "unknown name \"" + name + "\"; expected one of " + known + " or a number");
   }
 };
 
