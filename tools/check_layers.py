@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks that the folders under a source root form a stack.
 
-    check_layers.py SRC_DIR FOLDER...
+    check_layers.py [--header-must-not-reach FILE --above FOLDER] SRC_DIR FOLDER...
 
 FOLDERs are the top-level folders of SRC_DIR from the bottom of the stack to the top. A file may
 include files of its own folder and of folders below it; an include that goes up the stack, an
 include of a folder missing from the stack, a folder missing from the stack and a cycle of
-includes between files are each reported as FILE:LINE: message. Exits 1 when anything was
-reported, else prints a one-line summary and exits 0.
+includes between files are each reported as FILE:LINE: message. With --header-must-not-reach,
+a header of a folder above FOLDER that includes FILE, directly or through other headers, is
+reported too (at the include that leads there). Exits 1 when anything was reported, else prints
+a one-line summary and exits 0.
 """
 
 import os
@@ -58,7 +60,20 @@ def find_cycles(graph):
     return cycles
 
 
-def check(root, stack):
+def reaches(graph, start, target):
+    """True when `target` is `start` or is included from it, directly or not."""
+    seen, todo = set(), [start]
+    while todo:
+        node = todo.pop()
+        if node == target:
+            return True
+        if node not in seen:
+            seen.add(node)
+            todo.extend(included for _, included in graph.get(node, []))
+    return False
+
+
+def check(root, stack, forbidden=None, above=None):
     rank = {folder: i for i, folder in enumerate(stack)}
     problems = []
     files = list(source_files(root))
@@ -81,6 +96,16 @@ def check(root, stack):
             elif rank[other] > rank[own]:
                 problems.append(f'{where}: includes "{included}": {other}/ is above {own}/')
 
+    if forbidden:
+        for path in files:
+            own = path.split("/")[0]
+            if not path.endswith((".h", ".hpp")) or own not in rank or rank[own] <= rank[above]:
+                continue
+            for number, included in graph[path]:
+                if reaches(graph, included, forbidden):
+                    problems.append(f'{root}/{path}:{number}: includes "{included}", which '
+                                    f"brings in {forbidden}; a header above {above}/ must not")
+
     for cycle in find_cycles(graph):
         first_file, first_line, _ = cycle[0]
         chain = " -> ".join([cycle[0][0]] + [edge[2] for edge in cycle])
@@ -89,14 +114,21 @@ def check(root, stack):
 
 
 def main(argv):
-    if len(argv) < 3:
+    args = argv[1:]
+    forbidden = above = None
+    if args[:1] == ["--header-must-not-reach"]:
+        if len(args) < 4 or args[2] != "--above":
+            print(__doc__.strip(), file=sys.stderr)
+            return 2
+        forbidden, above, args = args[1], args[3], args[4:]
+    if len(args) < 2 or (above is not None and above not in args[1:]):
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    root, stack = argv[1].rstrip("/"), argv[2:]
+    root, stack = args[0].rstrip("/"), args[1:]
     if not os.path.isdir(root):
         print(f"{root}: not a folder", file=sys.stderr)
         return 2
-    files, problems = check(root, stack)
+    files, problems = check(root, stack, forbidden, above)
     for problem in problems:
         print(problem)
     if problems:

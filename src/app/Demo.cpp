@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/data/Instantiate.h"
+#include "engine/data/TypeRegistry.h"
 
 namespace sr {
 

@@ -4,8 +4,8 @@
 // frame ticks, timed routines, instantiation and deferred destruction.
 
 #include "engine/core/Behaviour.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/data/TemplateRef.h"
-#include "engine/data/TypeRegistry.h"
 #include "engine/math/Math.h"
 
 namespace sr {

@@ -17,8 +17,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/data/TemplateRef.h"
-#include "engine/data/TypeRegistry.h"
 
 namespace sr {
 class Canvas;

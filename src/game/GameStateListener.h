@@ -4,7 +4,7 @@
 // tools carry it, so it has to load.
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 
 namespace spellrun {
 

@@ -1,5 +1,6 @@
 #include "game/LevelSettings.h"
 
+#include "engine/data/TypeRegistry.h"
 namespace spellrun {
 
 void LevelSettings::Describe(sr::TypeBuilder<LevelSettings>& type) {

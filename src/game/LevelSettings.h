@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 #include "engine/render/Material.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/Tags.h"
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 
 namespace spellrun {
 

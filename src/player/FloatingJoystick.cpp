@@ -1,6 +1,7 @@
 #include "player/FloatingJoystick.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 
 namespace spellrun {

@@ -6,7 +6,7 @@
 // Needs what Joystick needs; the background starts inactive.
 
 #include "engine/core/Ref.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "player/Joystick.h"
 
 namespace spellrun {

@@ -12,7 +12,7 @@
 #include "common/JoystickAxes.h"
 #include "engine/core/Ref.h"
 #include "engine/data/EnumNames.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 #include "engine/ui/PointerEvents.h"
 

@@ -15,7 +15,7 @@
 #include "engine/core/NamedService.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RunStatic.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/ui/Slider.h"
 
 namespace spellrun {

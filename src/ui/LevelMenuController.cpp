@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"

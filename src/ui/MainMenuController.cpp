@@ -1,6 +1,7 @@
 #include "ui/MainMenuController.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"

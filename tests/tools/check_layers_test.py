@@ -34,9 +34,9 @@ class LayerCheckTest(unittest.TestCase):
         with open(full, "w", encoding="utf-8") as f:
             f.write(text)
 
-    def run_check(self):
-        done = subprocess.run([sys.executable, CHECK, self.root] + STACK, capture_output=True,
-                              text=True, check=False)
+    def run_check(self, *options):
+        done = subprocess.run([sys.executable, CHECK, *options, self.root] + STACK,
+                              capture_output=True, text=True, check=False)
         return done.returncode, done.stdout
 
     def test_a_clean_stack_passes(self):
@@ -78,6 +78,23 @@ class LayerCheckTest(unittest.TestCase):
         self.assertIn(f"{self.root}/dressing/: folder is not in the stack", out)
         self.assertIn(f'{self.root}/player/Runner.cpp:2: includes "dressing/Wardrobe.h" from '
                       "dressing/, which is not in the stack", out)
+
+    def test_a_header_above_the_line_may_not_reach_a_forbidden_file(self):
+        self.write("engine/data/Json.h", "#pragma once\n")
+        self.write("engine/data/Registry.h", '#pragma once\n#include "engine/data/Json.h"\n')
+        forbid = ("--header-must-not-reach", "engine/data/Json.h", "--above", "engine")
+        self.assertEqual(self.run_check(*forbid)[0], 0)
+        # Engine headers and game .cpp files may; a game header, even through another, may not.
+        self.write("hazards/Trap.cpp", '#include "hazards/Trap.h"\n#include "engine/data/Registry.h"\n')
+        self.assertEqual(self.run_check(*forbid)[0], 0)
+        self.write("hazards/Push.h", '#pragma once\n#include "engine/data/Registry.h"\n')
+        self.write("player/Runner.h", '#pragma once\n#include "common/Tags.h"\n#include "hazards/Push.h"\n')
+        code, out = self.run_check(*forbid)
+        self.assertEqual(code, 1, out)
+        self.assertIn(f'{self.root}/hazards/Push.h:2: includes "engine/data/Registry.h", which '
+                      "brings in engine/data/Json.h", out)
+        self.assertIn(f'{self.root}/player/Runner.h:3: includes "hazards/Push.h"', out)
+        self.assertNotIn("Trap.cpp", out)
 
     def test_system_includes_and_missing_files_are_not_layers(self):
         self.write("common/Tags.h", '#pragma once\n#include "gtest/gtest.h"\n#include <player>\n')

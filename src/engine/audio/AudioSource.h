@@ -6,7 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Behaviour.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/data/FieldCodecFwd.h"
 
 namespace sr {
 

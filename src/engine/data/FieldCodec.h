@@ -10,16 +10,12 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/EnumNames.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/data/ReadContext.h"
 #include "engine/data/TemplateRef.h"
 #include "engine/math/Math.h"
 
 namespace sr {
-
-/// How one field type is read from JSON and copied into a clone. Specialise it for new field
-/// types; Read reports faults through the context and leaves the field as it was.
-template <class F, class Enable = void>
-struct FieldCodec;
 
 /// Copies a reference into a clone: a target inside the copied tree becomes its copy.
 template <class T>
@@ -50,11 +46,6 @@ T* ResolveAs(Object* target) {
     return object != nullptr ? object->GetComponent<T>() : nullptr;
   }
 }
-
-template <class F>
-struct PlainCopy {
-  static void Copy(F& dst, const F& src, const CloneMap&) { dst = src; }
-};
 
 template <>
 struct FieldCodec<bool> : PlainCopy<bool> {

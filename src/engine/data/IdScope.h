@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/data/Json.h"
+#include "engine/data/FieldCodecFwd.h"
 
 namespace sr {
-
-/// Maps a copied object or component back to the original it was copied from.
-using CloneMap = std::unordered_map<const Object*, Object*>;
 
 /// The local ids of one data file: objects and components by id, and for each template
 /// instance the ids inside that template, reached with paths such as "10/3" (id 3 inside the

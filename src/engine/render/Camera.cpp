@@ -6,6 +6,7 @@
 #include "engine/core/RunStatic.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
+#include "engine/data/TypeRegistry.h"
 
 namespace sr {
 namespace {

@@ -4,7 +4,7 @@
 // screen. The renderer draws with it; the UI converts through it.
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 
 namespace sr {

@@ -8,6 +8,7 @@
 #include "engine/core/RunStatic.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/ReadContext.h"
+#include "engine/data/TypeRegistry.h"
 
 namespace sr {
 namespace fs = std::filesystem;

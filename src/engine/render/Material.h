@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/data/DataError.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 
 namespace sr {

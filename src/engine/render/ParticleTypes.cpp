@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include "engine/data/TypeRegistry.h"
 
 namespace sr {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/FieldCodec.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 
 namespace sr {

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 

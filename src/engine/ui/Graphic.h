@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 
 namespace sr {
 
@@ -23,7 +23,8 @@ class Graphic : public Behaviour {
 /// catcher).
 class RaycastTarget final : public Graphic {
  public:
-  static void Describe(TypeBuilder<RaycastTarget>& type) { DescribeGraphic(type); }
+  /// raycastTarget.
+  static void Describe(TypeBuilder<RaycastTarget>& type);
 };
 
 }  // namespace sr

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiMesh.h"

@@ -6,7 +6,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace sr {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 
 namespace sr {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextLayout.h"

@@ -14,6 +14,10 @@
 
 namespace sr {
 
+void RaycastTarget::Describe(TypeBuilder<RaycastTarget>& type) {
+  DescribeGraphic(type);
+}
+
 void RegisterUiTypes() {
   TypeRegistry& registry = TypeRegistry::Global();
   registry.Register<Camera>("Camera");
