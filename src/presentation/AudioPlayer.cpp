@@ -1,5 +1,6 @@
 #include "presentation/AudioPlayer.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -178,9 +179,14 @@ void AudioPlayer::PlayRandomClip(const std::vector<AudioClipRef>& audioClips, fl
                                  float delayInSeconds, bool distanceDropoff, float distance,
                                  float maxDistance) {
   if (audioClips.empty()) return;
-  const int index = sr::Random::Shared().Range(0, static_cast<int>(audioClips.size()));
-  PlayClip(audioClips[static_cast<size_t>(index)], volume, delayInSeconds, distanceDropoff,
-           distance, maxDistance);
+  // One draw either way: among all the clips, or among those other than the last pick.
+  const auto last = std::find(audioClips.begin(), audioClips.end(), lastRandom);
+  const bool skip = last != audioClips.end() && audioClips.size() > 1;
+  const int choices = static_cast<int>(audioClips.size()) - (skip ? 1 : 0);
+  auto index = static_cast<size_t>(sr::Random::Shared().Range(0, choices));
+  if (skip && index >= static_cast<size_t>(last - audioClips.begin())) ++index;
+  lastRandom = audioClips[index];
+  PlayClip(lastRandom, volume, delayInSeconds, distanceDropoff, distance, maxDistance);
 }
 
 void AudioPlayer::PlayClip(const AudioClipRef& audioClip, float volume, float delayInSeconds,

@@ -89,7 +89,9 @@ class AudioPlayer final : public sr::Behaviour {
   static void Play(const sr::AudioClipRef& audioClip, float volume = 1.0f,
                    float delayInSeconds = 0.0f, bool distanceDropoff = false, float distance = 0.0f,
                    float maxDistance = 20.0f);
-  /// As Play with one of `audioClips` picked uniformly at random; nothing when it is empty.
+  /// As Play with one of `audioClips` picked at random; nothing when it is empty. The clip this
+  /// service picked last is left out of the draw (variants are there so repeats do not grate);
+  /// each of the others is equally likely.
   static void PlayRandom(const std::vector<sr::AudioClipRef>& audioClips, float volume = 1.0f,
                          float delayInSeconds = 0.0f, bool distanceDropoff = false,
                          float distance = 0.0f, float maxDistance = 20.0f);
@@ -142,6 +144,7 @@ class AudioPlayer final : public sr::Behaviour {
   sr::Ref<sr::AudioSource> audioSource;  // the effects source on this object, taken at creation
   float audioVolume = 1.0f;              // effects volume, 0..1
   float musicVolume = 1.0f;              // music volume, 0..1
+  sr::AudioClipRef lastRandom;           // PlayRandomClip's last pick, not drawn next time
 
   static inline sr::NamedService<AudioPlayer> audioPlayer{AUDIO_PLAYER_OBJECT_NAME};  // resolved
 };

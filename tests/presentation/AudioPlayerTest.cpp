@@ -197,13 +197,21 @@ TEST_F(AudioPlayerTest, PlayRandomChoosesAmongTheArrayOnly) {
   for (int i = 0; i < 60; ++i)
     AudioPlayer::PlayRandom(*AudioPlayer::PushTrigger);
   ASSERT_EQ(Plays().size(), 60u);
-  for (const NullAudioDevice::PlayRecord& record : Plays())
-    heard.insert(record.clip);
+  for (size_t i = 0; i < Plays().size(); ++i) {
+    heard.insert(Plays()[i].clip);
+    if (i > 0) {
+      EXPECT_NE(Plays()[i].clip, Plays()[i - 1].clip) << "the same push twice in a row";
+    }
+  }
   EXPECT_EQ(heard, (std::set<std::string>{"push_1", "push_2", "push_3"}));
 
   Audio().ClearPlayed();
   AudioPlayer::PlayRandom({});
   EXPECT_TRUE(Plays().empty());
+  AudioPlayer::PlayRandom({AudioClipRef{"blip"}});
+  AudioPlayer::PlayRandom({AudioClipRef{"blip"}});
+  ASSERT_EQ(Plays().size(), 2u);  // a lone clip is still played every time
+  EXPECT_EQ(Plays()[1].clip, "blip");
 }
 
 TEST_F(AudioPlayerTest, MenuSoundsPlayAtTheEffectsVolume) {

@@ -4,6 +4,7 @@
 
 #include "engine/audio/ClipLibrary.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -29,6 +30,8 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
       .Field("volume", &AudioSource::volume)
       .Field("loop", &AudioSource::loop)
       .Field("playOnEnable", &AudioSource::playOnEnable)
+      .Field("fadeIn", &AudioSource::fadeIn)
+      .Field("fadeOut", &AudioSource::fadeOut)
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop)
       .Method("SetVolume", &AudioSource::SetVolume);
@@ -52,14 +55,17 @@ void AudioSource::Play() {
     Log::Debug("audio: '", GetObject().Name(), "' cannot play while it is disabled");
     return;
   }
-  if (device != nullptr && device == AudioDevice::Current()) device->Stop(mainVoice);
-  mainVoice = 0;
+  ReleaseMain();
   AudioDevice* current = AudioDevice::Current();
   const std::shared_ptr<const AudioClip> resolved = Resolve(clip);
   if (current == nullptr || resolved == nullptr) return;
-  if (device != current) oneShots.clear();  // they were on a device that is gone
+  if (device != current) {  // what played was on a device that is gone
+    oneShots.clear();
+    fading.clear();
+  }
   device = current;
-  mainVoice = device->Play(resolved, Level(volume), loop);
+  mainLevel = fadeIn > 0.0f ? 0.0f : 1.0f;
+  mainVoice = device->Play(resolved, Level(volume) * mainLevel, loop);
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
@@ -72,6 +78,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (current == nullptr || resolved == nullptr) return;
   if (device != current) {
     oneShots.clear();
+    fading.clear();
     mainVoice = 0;
   }
   device = current;
@@ -82,17 +89,24 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
 }
 
 void AudioSource::Stop() {
-  StopVoices();
+  ReleaseMain();
+  if (OnDevice()) {
+    for (const OneShot& shot : oneShots)
+      device->Stop(shot.voice);
+  }
+  oneShots.clear();
 }
 
 bool AudioSource::IsPlaying() const {
-  return device != nullptr && device == AudioDevice::Current() && device->IsPlaying(mainVoice);
+  return OnDevice() && device->IsPlaying(mainVoice);
 }
 
 void AudioSource::SetVolume(float value) {
   volume = Level(value);
-  if (device == nullptr || device != AudioDevice::Current()) return;
-  device->SetVolume(mainVoice, volume);
+  if (!OnDevice()) return;
+  device->SetVolume(mainVoice, volume * mainLevel);
+  for (const Fading& voice : fading)
+    device->SetVolume(voice.voice, volume * voice.level);
   ForgetFinished();
   for (const OneShot& shot : oneShots)
     device->SetVolume(shot.voice, Level(volume * shot.scale));
@@ -100,6 +114,28 @@ void AudioSource::SetVolume(float value) {
 
 void AudioSource::OnEnable() {
   if (playOnEnable) Play();
+}
+
+void AudioSource::OnFrame() {
+  if (!OnDevice()) return;
+  const float step = Time::unscaledDeltaTime;
+  if (mainVoice != 0 && mainLevel < 1.0f) {
+    mainLevel = fadeIn > 0.0f ? std::min(1.0f, mainLevel + step / fadeIn) : 1.0f;
+    device->SetVolume(mainVoice, Level(volume) * mainLevel);
+  }
+  for (Fading& voice : fading) {
+    voice.level = fadeOut > 0.0f ? voice.level - step / fadeOut : 0.0f;
+    if (voice.level > 0.0f) {
+      device->SetVolume(voice.voice, Level(volume) * voice.level);
+    } else {
+      device->Stop(voice.voice);
+    }
+  }
+  fading.erase(std::remove_if(fading.begin(), fading.end(),
+                              [this](const Fading& voice) {
+                                return voice.level <= 0.0f || !device->IsPlaying(voice.voice);
+                              }),
+               fading.end());
 }
 
 void AudioSource::OnDisable() {
@@ -110,15 +146,33 @@ AudioSource::~AudioSource() {
   StopVoices();
 }
 
-void AudioSource::StopVoices() {
+bool AudioSource::OnDevice() const {
   // Voices of a device that has since been uninstalled died with it.
-  if (device != nullptr && device == AudioDevice::Current()) {
+  return device != nullptr && device == AudioDevice::Current();
+}
+
+void AudioSource::ReleaseMain() {
+  if (OnDevice() && mainVoice != 0) {
+    if (fadeOut > 0.0f && device->IsPlaying(mainVoice)) {
+      fading.push_back(Fading{mainVoice, mainLevel});
+    } else {
+      device->Stop(mainVoice);
+    }
+  }
+  mainVoice = 0;
+}
+
+void AudioSource::StopVoices() {
+  if (OnDevice()) {
     device->Stop(mainVoice);
     for (const OneShot& shot : oneShots)
       device->Stop(shot.voice);
+    for (const Fading& voice : fading)
+      device->Stop(voice.voice);
   }
   mainVoice = 0;
   oneShots.clear();
+  fading.clear();
 }
 
 void AudioSource::ForgetFinished() {

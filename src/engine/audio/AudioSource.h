@@ -20,22 +20,27 @@ struct FieldCodec<AudioClipRef> : PlainCopy<AudioClipRef> {
 };
 
 /// Plays clips through the current audio device: one main voice (Play, Stop, loop) and any
-/// number of overlapping one-shots. Volume changes reach the voices already playing. A source
-/// that is disabled, deactivated or destroyed falls silent.
+/// number of overlapping one-shots. Volume changes reach the voices already playing. The main
+/// voice may fade in when it starts and fade out when it is stopped or replaced (real time, so
+/// slow motion does not stretch it). A source that is disabled, deactivated or destroyed falls
+/// silent at once.
 class AudioSource : public Behaviour {
  public:
   AudioClipRef clip;          ///< what Play plays
   float volume = 1.0f;        ///< 0..1; one-shots play at volume × their scale
   bool loop = false;          ///< the main voice starts again at its end
   bool playOnEnable = false;  ///< Play whenever the source becomes enabled and active
+  float fadeIn = 0.0f;        ///< real s the main voice takes to rise to `volume`; 0 = at once
+  float fadeOut = 0.0f;       ///< real s the main voice takes to fall silent; 0 = cut at once
 
   /// The data fields above, and Play, Stop and SetVolume for UI events.
   static void Describe(TypeBuilder<AudioSource>& type);
 
-  /// Plays `clip` from its beginning as the main voice, restarting it if it was playing. Like
-  /// PlayOneShot, does nothing unless the source is enabled and active.
+  /// Plays `clip` from its beginning as the main voice, restarting it if it was playing (the old
+  /// voice fades out beside it). Like PlayOneShot, does nothing unless the source is enabled and
+  /// active.
   void Play();
-  /// Stops the main voice and every one-shot of this source.
+  /// Stops every one-shot of this source, and the main voice (over `fadeOut`).
   void Stop();
   /// Plays `oneShot` once at volume × `volumeScale`, cutting off nothing else.
   void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
@@ -48,6 +53,8 @@ class AudioSource : public Behaviour {
 
   /// Plays when `playOnEnable` is set.
   void OnEnable() override;
+  /// Moves the fades on.
+  void OnFrame() override;
   /// Stops every voice of this source.
   void OnDisable() override;
   /// Stops every voice of this source that is still on the current device.
@@ -58,12 +65,20 @@ class AudioSource : public Behaviour {
     VoiceId voice = 0;
     float scale = 1.0f;
   };
+  struct Fading {
+    VoiceId voice = 0;
+    float level = 1.0f;  // of `volume`, falling to 0
+  };
+  bool OnDevice() const;
+  void ReleaseMain();
   void StopVoices();
   void ForgetFinished();
 
   AudioDevice* device = nullptr;  // the device the voices below play on
   VoiceId mainVoice = 0;
+  float mainLevel = 1.0f;  // of `volume`, rising to 1 while the main voice fades in
   std::vector<OneShot> oneShots;
+  std::vector<Fading> fading;  // main voices on their way out
 };
 
 /// Registers the audio components with the type registry, so data can name them.

@@ -14,18 +14,27 @@ VoiceId NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, floa
   }
   const VoiceId id = NextVoiceId();
   const float level = std::clamp(volume, 0.0f, 1.0f);
+  const float gain = headroom.Admit(id, clip, loop, level, Time::unscaledTime);
   voices[id] = Voice{Time::time, clip->Length(), level, loop};
-  if (keepRecord) played.push_back(PlayRecord{clip->name, level, Time::time, loop, muted, id});
+  if (keepRecord) {
+    played.push_back(
+        PlayRecord{clip->name, level, gain, Time::time, Time::unscaledTime, loop, muted, id});
+  }
   return id;
 }
 
 void NullAudioDevice::Stop(VoiceId voice) {
-  voices.erase(voice);
+  if (voices.erase(voice) == 0) return;
+  headroom.Release(voice);
+  if (keepRecord) gainChanges.push_back(GainRecord{voice, Time::unscaledTime, 0.0f, true});
 }
 
 void NullAudioDevice::SetVolume(VoiceId voice, float volume) {
   auto it = voices.find(voice);
-  if (it != voices.end() && IsPlaying(voice)) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+  if (it == voices.end() || !IsPlaying(voice)) return;
+  it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+  const float gain = headroom.Regain(voice, it->second.volume, Time::unscaledTime);
+  if (keepRecord) gainChanges.push_back(GainRecord{voice, Time::unscaledTime, gain, false});
 }
 
 const NullAudioDevice::Voice* NullAudioDevice::Find(VoiceId voice) const {

@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/core/Time.h"
 #include "support/EngineTest.h"
 
 namespace sr::test {
@@ -201,6 +202,55 @@ TEST_F(AudioSourceTest, SceneDataSetsFieldsAndChecksClipNames) {
                 "Broken");
   EXPECT_TRUE(Log().Contains("/objects/0/components/0/fields/clip"));
   EXPECT_TRUE(Log().Contains("there is no sound 'no_such_sound'"));
+}
+
+TEST_F(AudioSourceTest, MainVoiceFadesInAndOutInRealTime) {
+  AudioSource& source = MakeSource(0.8f, true);
+  source.fadeIn = 0.1f;
+  source.fadeOut = 0.2f;
+  Time::timeScale = 0.25f;  // slow motion does not stretch the fades
+  source.Play();
+  const VoiceId voice = device.Played()[0].voice;
+  EXPECT_FLOAT_EQ(device.Played()[0].volume, 0.0f);
+  Step(3);  // 0.05 s
+  EXPECT_NEAR(device.VoiceVolume(voice).value_or(-1.0f), 0.4f, 1e-4);
+  Step(3);
+  EXPECT_FLOAT_EQ(device.VoiceVolume(voice).value_or(-1.0f), 0.8f);
+
+  source.Stop();
+  EXPECT_FALSE(source.IsPlaying());
+  Step(6);  // 0.1 s: half way down
+  EXPECT_NEAR(device.VoiceVolume(voice).value_or(-1.0f), 0.4f, 1e-4);
+  source.SetVolume(0.4f);  // a volume change reaches the fading voice too
+  EXPECT_NEAR(device.VoiceVolume(voice).value_or(-1.0f), 0.2f, 1e-4);
+  Step(7);  // past the end of the fade
+  EXPECT_FALSE(device.IsPlaying(voice));
+  ASSERT_FALSE(device.GainChanges().empty());
+  EXPECT_TRUE(device.GainChanges().back().stopped);
+}
+
+TEST_F(AudioSourceTest, RestartingFadesTheOldVoiceOutBesideTheNew) {
+  AudioSource& source = MakeSource(1.0f, true);
+  source.fadeOut = 0.1f;
+  source.Play();
+  Step(2);
+  source.Play();
+  ASSERT_EQ(device.Played().size(), 2u);
+  const VoiceId old = device.Played()[0].voice;
+  EXPECT_TRUE(device.IsPlaying(old));
+  EXPECT_TRUE(source.IsPlaying());
+  Step(7);
+  EXPECT_FALSE(device.IsPlaying(old));
+  EXPECT_TRUE(device.IsPlaying(device.Played()[1].voice));
+  source.fadeOut = 0.0f;
+  source.Stop();
+  EXPECT_EQ(device.PlayingCount(), 0u) << "without a fade the voice is cut at once";
+  source.fadeOut = 0.1f;
+  source.Play();
+  source.Stop();
+  EXPECT_EQ(device.PlayingCount(), 1u);
+  source.SetEnabled(false);
+  EXPECT_EQ(device.PlayingCount(), 0u) << "disabling cuts even a fading voice";
 }
 
 }  // namespace

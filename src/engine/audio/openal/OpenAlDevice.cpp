@@ -6,6 +6,7 @@
 
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace sr {
 
@@ -99,11 +100,13 @@ VoiceId OpenAlDevice::Play(const std::shared_ptr<const AudioClip>& clip, float v
   Voice* voice = buffer != 0 ? FreeVoice() : nullptr;
   if (voice == nullptr) return 0;
   alSourceStop(voice->source);
+  headroom.Release(voice->id);  // the voice it may have cut off
+  voice->id = NextVoiceId();
+  const float gain = headroom.Admit(voice->id, clip, loop, volume, Time::unscaledTime);
   alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(buffer));
   alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-  alSourcef(voice->source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+  alSourcef(voice->source, AL_GAIN, gain);
   alSourcePlay(voice->source);
-  voice->id = NextVoiceId();
   voice->loop = loop;
   return voice->id;
 }
@@ -120,6 +123,7 @@ void OpenAlDevice::Stop(VoiceId id) {
   for (Voice& voice : voices) {
     if (id != 0 && voice.id == id) {
       alSourceStop(voice.source);
+      headroom.Release(id);
       voice.id = 0;
     }
   }
@@ -127,7 +131,7 @@ void OpenAlDevice::Stop(VoiceId id) {
 
 void OpenAlDevice::SetVolume(VoiceId id, float volume) {
   if (const Voice* voice = Find(id))
-    alSourcef(voice->source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+    alSourcef(voice->source, AL_GAIN, headroom.Regain(id, volume, Time::unscaledTime));
 }
 
 bool OpenAlDevice::IsPlaying(VoiceId id) const {

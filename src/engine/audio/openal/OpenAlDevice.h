@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/Headroom.h"
 
 namespace sr {
 
 /// The platform mixer through OpenAL (OpenAL Soft on desktop, Web Audio under emscripten): one
 /// device and context, a fixed pool of sources as voices, one buffer per clip uploaded on its
-/// first play as mono 16-bit PCM.
+/// first play as mono 16-bit PCM. Gains keep to the HeadroomRule, so overlaps never clip.
 class OpenAlDevice final : public AudioDevice {
  public:
   static constexpr size_t kVoiceCount = 32;  ///< sounds that can play at once
@@ -57,6 +58,7 @@ class OpenAlDevice final : public AudioDevice {
   ALCcontext* context;
   std::vector<Voice> voices;
   std::unordered_map<const AudioClip*, Buffer> buffers;
+  HeadroomRule headroom;
   bool muted = false;
 };
 
