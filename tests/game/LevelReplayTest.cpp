@@ -1,40 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Replay.h"
-#include "engine/storage/StoredSettings.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
-#include "support/EngineTest.h"
+#include "support/ShippedLevelTest.h"
 
 namespace spellrun {
 namespace {
 
-namespace fs = std::filesystem;
 using State = PlayerController::PlayerState;
 
 /// Every shipped level has a replay, assets/replays/Level<N>.replay (N from 1), that wins it when
 /// played from a fresh install with that level selected.
-class LevelReplayTest : public sr::test::EngineTest {
+class LevelReplayTest : public test::ShippedLevelTest {
  protected:
-  LevelReplayTest() { UseShippedAssets(); }
-
-  /// A fresh install, MainScene loaded with `level` selected and unlocked (as --level does).
-  void StartOnLevel(int level) {
-    EndRun();
-    fs::remove_all(DataDir());
-    StartRun();
-    sr::StoredSettings& settings = sr::StoredSettings::Current();
-    settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
-    settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
-    ASSERT_TRUE(GetScene().LoadSceneNow("MainScene"));
-  }
-
   /// Plays the replay; "" when the level was won, else what went wrong and where.
   std::string Play(int level, const sr::Replay& replay) {
     sr::ReplayPlayer player(replay);
@@ -69,11 +53,9 @@ TEST_F(LevelReplayTest, EveryShippedLevelHasAReplayThatWinsIt) {
   const int levels = GameController::NumberOfLevels();
   ASSERT_GT(levels, 0);
   for (int level = 0; level < levels; ++level) {
-    const fs::path file =
-        AssetsDir() / "replays" / ("Level" + std::to_string(level + 1) + ".replay");
     sr::Replay replay;
     std::string error;
-    if (!sr::Replay::Load(file, replay, error)) {
+    if (!LoadWinningReplay(level, replay, error)) {
       ADD_FAILURE() << "level " << level + 1 << ": " << error;
       continue;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,33 +10,17 @@
 #include "engine/audio/MixDown.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Replay.h"
-#include "engine/storage/StoredSettings.h"
 #include "game/GameController.h"
-#include "support/EngineTest.h"
+#include "support/ShippedLevelTest.h"
 
 namespace spellrun {
 namespace {
 
-namespace fs = std::filesystem;
-
 /// What a player hears through a whole level: the sounds the shipped levels' winning replays
 /// set off, mixed offline from the recording device as the platform mixer plays them.
-class LevelSoundMixTest : public sr::test::EngineTest {
- protected:
-  LevelSoundMixTest() { UseShippedAssets(); }
+using LevelSoundMixTest = test::ShippedLevelTest;
 
-  void StartOnLevel(int level) {
-    EndRun();
-    fs::remove_all(DataDir());
-    StartRun();
-    sr::StoredSettings& settings = sr::StoredSettings::Current();
-    settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
-    settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
-    ASSERT_TRUE(GetScene().LoadSceneNow("MainScene"));
-  }
-};
-
-TEST_F(LevelSoundMixTest, NoLevelsMixEverGoesPastFullScale) {
+TEST_F(LevelSoundMixTest, NoLevelMixEverGoesPastFullScale) {
   StartOnLevel(0);
   const int levels = GameController::NumberOfLevels();
   ASSERT_GT(levels, 0);
@@ -45,9 +28,7 @@ TEST_F(LevelSoundMixTest, NoLevelsMixEverGoesPastFullScale) {
     SCOPED_TRACE("level " + std::to_string(level + 1));
     sr::Replay replay;
     std::string error;
-    const fs::path file =
-        AssetsDir() / "replays" / ("Level" + std::to_string(level + 1) + ".replay");
-    ASSERT_TRUE(sr::Replay::Load(file, replay, error)) << error;
+    ASSERT_TRUE(LoadWinningReplay(level, replay, error)) << error;
     StartOnLevel(level);
     Audio().ClearPlayed();
     sr::ReplayPlayer player(replay);
