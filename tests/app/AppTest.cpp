@@ -376,6 +376,31 @@ INSTANTIATE_TEST_SUITE_P(Damages, AppMeaningTest, ::testing::ValuesIn(MeaningCas
                            return std::string(param.param.name);
                          });
 
+TEST_F(AppTest, ExportSoundsWritesEveryRecipeAsAWavAndNamesTheFaulty) {
+  WriteInstalled("scenes/Tiny.json", R"({"objects": [{"name": "A"}]})");  // marks the install
+  WriteInstalled("sounds/beep.json", R"({"layers": [{"duration": 0.1}]})");
+  WriteInstalled("sounds/hum.json", R"({"loop": true, "layers": [{"duration": 0.5}]})");
+  const fs::path dir = root / "wav";
+  ASSERT_EQ(Run({"--export-sounds", dir.c_str()}, InstalledExe()), 0) << err.str();
+  EXPECT_NE(out.str().find("wrote 2 sounds"), std::string::npos) << out.str();
+  auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string beep = read(dir / "beep.wav");
+  const std::string hum = read(dir / "hum.wav");
+  EXPECT_EQ(beep.substr(0, 4), "RIFF");
+  EXPECT_EQ(beep.size(), 44u + 2u * 4410u);  // 0.1 s of 16-bit samples at 44.1 kHz
+  EXPECT_EQ(beep.find("smpl"), std::string::npos);
+  EXPECT_NE(hum.find("smpl"), std::string::npos) << "a loop carries its loop points";
+
+  WriteInstalled("sounds/broken.json", R"({"layers": [{"wave": "kazoo"}]})");
+  EXPECT_EQ(Run({"--export-sounds", dir.c_str()}, InstalledExe()), 1);
+  EXPECT_NE(err.str().find("faults in"), std::string::npos) << err.str();
+  EXPECT_EQ(Run({"--export-sounds", (dir / "beep.wav").c_str()}, InstalledExe()), 1);
+  EXPECT_NE(err.str().find("cannot make the directory"), std::string::npos) << err.str();
+}
+
 TEST_F(AppTest, TheStartSceneComesFromTheAssetsBesideTheExecutable) {
   WriteInstalled("scenes/Tiny.json",
                  R"({"objects": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})");
