@@ -1,7 +1,10 @@
 #pragma once
 
 // Counts every heap allocation of the program that includes it, by replacing the global operator
-// new and delete. Include it in exactly one source file of a benchmark program.
+// new and delete (and, once CountBulletAllocations has run, Bullet's allocator). Include it in
+// exactly one source file of a benchmark program.
+
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <atomic>
 #include <cstddef>
@@ -15,8 +18,12 @@ namespace sr::bench {
 /// the count is atomic.
 inline std::atomic<uint64_t> allocationCount{0};
 
+/// Called on every counted allocation while set (a program may print where it came from).
+inline void (*allocationHook)(std::size_t size) = nullptr;
+
 inline void* CountedAllocate(std::size_t size, std::size_t alignment) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (allocationHook != nullptr) allocationHook(size);
   if (size == 0) size = 1;
   void* block = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -26,6 +33,18 @@ inline void* CountedAllocate(std::size_t size, std::size_t alignment) {
   }
   if (block == nullptr) throw std::bad_alloc();
   return block;
+}
+
+inline void* CountedBulletAllocate(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+inline void BulletFree(void* block) {
+  std::free(block);
+}
+/// Routes Bullet's allocations through the count too.
+inline void CountBulletAllocations() {
+  btAlignedAllocSetCustom(CountedBulletAllocate, BulletFree);
 }
 
 }  // namespace sr::bench

@@ -25,14 +25,6 @@
 
 namespace {
 
-void* BulletAlloc(size_t size) {
-  sr::bench::allocationCount.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-void BulletFree(void* block) {
-  std::free(block);
-}
-
 using sr::Vec3;
 constexpr float kStep = 0.02f;
 constexpr int kWarmUpSteps = 60;
@@ -192,7 +184,8 @@ void BM_EngineTriggerPairs(benchmark::State& state) {
 // --- The same scenes in bare Bullet ---------------------------------------------------------
 
 // Configured as the engine configures Bullet: per-body gravity, no sleeping, explicit AABB
-// updates, triggers as ghosts in their own broadphase group.
+// updates, the engine's broadphase groups and masks (these triggers all move with a kinematic
+// body), triggers as ghosts that keep a new object's CF_STATIC_OBJECT.
 struct BareScene {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
@@ -217,7 +210,7 @@ struct BareScene {
     object->setCollisionShape(&shape);
     object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
     object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(object.get(), 2, 1 | 64);
+    world.addCollisionObject(object.get(), 2, 1 | 128);
     objects.push_back(std::move(object));
   }
   void AddDynamic(Vec3 p) {
@@ -236,9 +229,11 @@ struct BareScene {
     auto ghost = std::make_unique<btGhostObject>();
     ghost->setCollisionShape(&unit);
     ghost->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-    ghost->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // Added to the flags a new object has (CF_STATIC_OBJECT), as the engine adds it.
+    ghost->setCollisionFlags(ghost->getCollisionFlags() |
+                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
     ghost->setActivationState(DISABLE_DEACTIVATION);
-    world.addCollisionObject(ghost.get(), 64, -1);
+    world.addCollisionObject(ghost.get(), 128, -1);
     objects.push_back(std::move(ghost));
     return objects.back().get();
   }
@@ -295,7 +290,7 @@ void BM_BulletTriggerPairs(benchmark::State& state) {
 }
 
 struct CountBulletAllocations {
-  CountBulletAllocations() { btAlignedAllocSetCustom(BulletAlloc, BulletFree); }
+  CountBulletAllocations() { sr::bench::CountBulletAllocations(); }
 } countBulletAllocations;
 
 }  // namespace
@@ -304,7 +299,7 @@ BENCHMARK(BM_EnginePile)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletPile)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineGrid)->Args({10000, 20})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletGrid)->Args({10000, 20})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineTriggerPairs)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BulletTriggerPairs)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineTriggerPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletTriggerPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

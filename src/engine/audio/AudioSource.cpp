@@ -23,6 +23,11 @@ void FieldCodec<AudioClipRef>::Read(const Json& j, AudioClipRef& out, ReadContex
   if (ctx.Assets() != nullptr && !ClipLibrary(ctx.Assets()->Root() / "sounds").Has(name))
     return ctx.Error(path, "there is no sound '" + name + "'");
   out = AudioClipRef{name};
+  // A clip a running scene names is made while the scene (or template) loads, not when it is
+  // first played in the middle of a level.
+  if (ctx.Assets() != nullptr && AssetDatabase::HasCurrent() &&
+      ctx.Assets() == &AssetDatabase::Current())
+    ClipLibrary::Current().Get(name);
 }
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& type) {

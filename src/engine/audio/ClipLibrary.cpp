@@ -23,8 +23,8 @@ bool ClipLibrary::Has(std::string_view name) const {
 }
 
 std::shared_ptr<const AudioClip> ClipLibrary::Get(std::string_view name) {
+  if (auto known = clips.find(name); known != clips.end()) return known->second;
   const std::string key(name);
-  if (auto known = clips.find(key); known != clips.end()) return known->second;
   std::shared_ptr<const AudioClip>& slot = clips[key];
   const std::string label = "sounds/" + key + ".json";
   std::vector<DataError> errors;
@@ -75,10 +75,13 @@ RunStatic<std::shared_ptr<ClipLibrary>> current;
 }  // namespace
 
 ClipLibrary& ClipLibrary::Current() {
-  const fs::path folder =
-      AssetDatabase::HasCurrent() ? AssetDatabase::Current().Root() / "sounds" : fs::path("sounds");
-  if (*current == nullptr || (*current)->Folder() != folder)
-    *current = std::make_shared<ClipLibrary>(folder);
+  static const fs::path kNoAssets;
+  const fs::path& root = AssetDatabase::HasCurrent() ? AssetDatabase::Current().Root() : kNoAssets;
+  // Compared by the assets folder, which needs no path built on every call.
+  if (*current == nullptr || (*current)->root != root) {
+    *current = std::make_shared<ClipLibrary>(root.empty() ? fs::path("sounds") : root / "sounds");
+    (*current)->root = root;
+  }
   return **current;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -14,7 +15,8 @@ namespace sr {
 
 /// Clips by name, synthesised from `<folder>/<name>.json` on first use and kept. A recipe that
 /// cannot be loaded is reported once (every fault, with its JSON path) and then counts as
-/// missing.
+/// missing. Loading a scene or template that names a clip makes it then (see AudioClipRef), so
+/// play never waits for synthesis.
 class ClipLibrary {
  public:
   /// A library over one folder of recipes (normally `<assets>/sounds`).
@@ -24,6 +26,8 @@ class ClipLibrary {
   std::shared_ptr<const AudioClip> Get(std::string_view name);
   /// True if a recipe file of that name exists (it may still fail to load).
   bool Has(std::string_view name) const;
+  /// True once `name` has been asked for: made, or reported as failing.
+  bool IsMade(std::string_view name) const { return clips.find(name) != clips.end(); }
 
   const std::filesystem::path& Folder() const { return folder; }
 
@@ -35,7 +39,9 @@ class ClipLibrary {
 
  private:
   std::filesystem::path folder;
-  std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips;  // null: failed
+  std::filesystem::path root;  // the assets folder Current() made it for
+  // Ordered with a transparent comparison, so a lookup by name builds no string.
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;  // null: failed
 };
 
 }  // namespace sr

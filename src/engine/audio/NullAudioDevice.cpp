@@ -9,13 +9,13 @@ namespace sr {
 VoiceId NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume,
                               bool loop) {
   if (clip == nullptr) return 0;
-  for (auto it = voices.begin(); it != voices.end();) {
-    it = IsPlaying(it->first) ? std::next(it) : voices.erase(it);
-  }
+  voices.erase(std::remove_if(voices.begin(), voices.end(),
+                              [this](const Voice& v) { return !IsPlaying(v.id); }),
+               voices.end());
   const VoiceId id = NextVoiceId();
   const float level = std::clamp(volume, 0.0f, 1.0f);
   const float gain = headroom.Admit(id, clip, loop, level, Time::unscaledTime);
-  voices[id] = Voice{Time::time, clip->Length(), level, loop};
+  voices.push_back(Voice{id, Time::time, clip->Length(), level, loop});
   if (keepRecord) {
     played.push_back(
         PlayRecord{clip->name, level, gain, Time::time, Time::unscaledTime, loop, muted, id});
@@ -24,23 +24,29 @@ VoiceId NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, floa
 }
 
 void NullAudioDevice::Stop(VoiceId voice) {
-  if (voices.erase(voice) == 0) return;
+  const auto it =
+      std::find_if(voices.begin(), voices.end(), [voice](const Voice& v) { return v.id == voice; });
+  if (it == voices.end()) return;
+  voices.erase(it);
   headroom.Release(voice);
   if (keepRecord) gainChanges.push_back(GainRecord{voice, Time::unscaledTime, 0.0f, true});
 }
 
 void NullAudioDevice::SetVolume(VoiceId voice, float volume) {
-  auto it = voices.find(voice);
-  if (it == voices.end() || !IsPlaying(voice)) return;
-  it->second.volume = std::clamp(volume, 0.0f, 1.0f);
-  const float gain = headroom.Regain(voice, it->second.volume, Time::unscaledTime);
-  if (keepRecord) gainChanges.push_back(GainRecord{voice, Time::unscaledTime, gain, false});
+  if (!IsPlaying(voice)) return;
+  for (Voice& v : voices) {
+    if (v.id != voice) continue;
+    v.volume = std::clamp(volume, 0.0f, 1.0f);
+    const float gain = headroom.Regain(voice, v.volume, Time::unscaledTime);
+    if (keepRecord) gainChanges.push_back(GainRecord{voice, Time::unscaledTime, gain, false});
+  }
 }
 
 const NullAudioDevice::Voice* NullAudioDevice::Find(VoiceId voice) const {
-  auto it = voices.find(voice);
+  auto it =
+      std::find_if(voices.begin(), voices.end(), [voice](const Voice& v) { return v.id == voice; });
   if (it == voices.end()) return nullptr;
-  const Voice& v = it->second;
+  const Voice& v = *it;
   // Game time, like the rest of the run; the epsilon keeps float frame sums from costing a frame.
   if (!v.loop && Time::time >= v.start + v.length - Time::kEpsilon) return nullptr;
   return &v;
@@ -57,8 +63,8 @@ std::optional<float> NullAudioDevice::VoiceVolume(VoiceId voice) const {
 
 size_t NullAudioDevice::PlayingCount() const {
   size_t count = 0;
-  for (const auto& entry : voices)
-    count += IsPlaying(entry.first) ? 1 : 0;
+  for (const Voice& v : voices)
+    count += IsPlaying(v.id) ? 1 : 0;
   return count;
 }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
@@ -30,7 +29,7 @@ class NullAudioDevice final : public AudioDevice {
     VoiceId voice = 0;    ///< the voice it got
   };
 
-  explicit NullAudioDevice(bool record = true) : keepRecord(record) {}
+  explicit NullAudioDevice(bool record = true) : keepRecord(record) { voices.reserve(64); }
 
   VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float volume, bool loop) override;
   void Stop(VoiceId voice) override;
@@ -62,6 +61,7 @@ class NullAudioDevice final : public AudioDevice {
 
  private:
   struct Voice {
+    VoiceId id = 0;
     double start = 0;   // Time::time when it started, s
     double length = 0;  // clip length, s
     float volume = 0;
@@ -74,7 +74,9 @@ class NullAudioDevice final : public AudioDevice {
   std::vector<PlayRecord> played;
   std::vector<GainRecord> gainChanges;
   HeadroomRule headroom;
-  std::unordered_map<VoiceId, Voice> voices;  // finished ones are dropped on the next Play
+  // A flat list, reserved up front, so playing a sound allocates nothing; finished voices are
+  // dropped on the next Play.
+  std::vector<Voice> voices;
 };
 
 }  // namespace sr

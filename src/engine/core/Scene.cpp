@@ -401,15 +401,16 @@ void Scene::DestroyImmediate(Object& target) {
   }
 }
 
+// Recursive rather than through a list of the tree, so destroying allocates nothing.
+void Scene::MarkDestroying(SceneObject& object) {
+  object.destroying = true;
+  for (Transform* child : object.transform.children)
+    MarkDestroying(child->GetObject());
+}
+
 void Scene::DestroyObjectNow(SceneObject& object) {
   if (object.destroying) return;
-  std::vector<SceneObject*> tree;
-  tree.push_back(&object);
-  for (size_t i = 0; i < tree.size(); ++i) {
-    tree[i]->destroying = true;
-    for (Transform* child : tree[i]->transform.children)
-      tree.push_back(&child->GetObject());
-  }
+  MarkDestroying(object);
   // OnDisable for everything that was running, then OnDestroy, then the memory.
   if (object.activeInHierarchy) SetHierarchyActive(object, false);
   NotifyDestroyTree(object);

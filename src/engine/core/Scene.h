@@ -120,6 +120,7 @@ class Scene {
   void GoDormant(Behaviour& behaviour);
   void OnBehaviourEnabledChanged(Behaviour& behaviour);
   void OnComponentAdded(SceneObject& object, Component& component);
+  void MarkDestroying(SceneObject& object);
   void DestroyObjectNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
   void NotifyDestroyTree(SceneObject& object);

@@ -20,14 +20,18 @@ namespace sr {
 namespace {
 
 // Broadphase groups. Static and kinematic solids never meet each other (nothing would report);
-// triggers are ghosts in their own group that meet everything, or kinematic triggers would never
-// see static or kinematic colliders.
+// triggers are ghosts in groups of their own, or kinematic triggers would never see static or
+// kinematic colliders. A pair reports only when one side has a rigid body, so a trigger without
+// one skips statics and other bodiless triggers: in a level, that is every tile under every coin.
 constexpr int kGroupDynamic = 1;
 constexpr int kGroupStatic = 2;
 constexpr int kGroupKinematic = 4;
-constexpr int kGroupTrigger = 64;
+constexpr int kGroupTrigger = 64;       // a trigger without a rigid body
+constexpr int kGroupBodyTrigger = 128;  // a trigger that moves with a rigid body
 constexpr int kMaskAll = -1;
-constexpr int kMaskStill = kGroupDynamic | kGroupTrigger;
+constexpr int kMaskStill = kGroupDynamic | kGroupTrigger | kGroupBodyTrigger;
+constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
+constexpr int kMaskBodilessTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
 constexpr int kUserCollider = 1;  // userIndex2 of a collision object that is one collider
 constexpr int kUserBody = 2;      // ... that is a rigid body's compound
 
@@ -189,6 +193,8 @@ struct PhysicsWorldImpl {
     world.setForceUpdateAllAabbs(false);
     toClear.reserve(256);
     dirtyBodies.reserve(256);
+    freeColliders.reserve(256);  // a coin picked up mid-level frees its slot without allocating
+    freeBodies.reserve(256);
     previous.reserve(256);
     current.reserve(256);
   }
@@ -440,10 +446,14 @@ struct PhysicsWorldImpl {
       object->setCollisionFlags(object->getCollisionFlags() |
                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
       object->setActivationState(DISABLE_DEACTIVATION);
-      world.addCollisionObject(object, kGroupTrigger, kMaskAll);
+      if (slot.body >= 0) {
+        world.addCollisionObject(object, kGroupBodyTrigger, kMaskAll);
+      } else {
+        world.addCollisionObject(object, kGroupTrigger, kMaskBodilessTrigger);
+      }
     } else {
       object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-      world.addCollisionObject(object, kGroupStatic, kMaskStill);
+      world.addCollisionObject(object, kGroupStatic, kMaskStatic);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "engine/render/RenderQueue.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/core/Scene.h"
 #include "engine/render/BlobShadow.h"
@@ -19,9 +20,39 @@ Vec4 ToVec4(Color c) {
 
 }  // namespace
 
+void RenderQueue::ClearRanks() {
+  rankCount = 0;
+  if (++rankStamp != 0) return;
+  // The stamp wrapped: old slots could pass for new ones.
+  for (RankSlot& slot : ranks)
+    slot.stamp = 0;
+  rankStamp = 1;
+}
+
+void RenderQueue::GrowRanks() {
+  std::vector<RankSlot> old = std::move(ranks);
+  ranks.assign(std::max<size_t>(64, old.size() * 2), RankSlot{});
+  const size_t mask = ranks.size() - 1;
+  for (const RankSlot& slot : old) {
+    if (slot.stamp != rankStamp) continue;
+    size_t i = std::hash<const void*>{}(slot.thing) & mask;
+    while (ranks[i].stamp == rankStamp)
+      i = (i + 1) & mask;
+    ranks[i] = slot;
+  }
+}
+
 uint32_t RenderQueue::OrderOf(const void* thing) {
-  auto [it, added] = firstSeen.try_emplace(thing, static_cast<uint32_t>(firstSeen.size()));
-  return it->second;
+  if ((rankCount + 1) * 2 > ranks.size()) GrowRanks();
+  const size_t mask = ranks.size() - 1;
+  for (size_t i = std::hash<const void*>{}(thing)&mask;; i = (i + 1) & mask) {
+    RankSlot& slot = ranks[i];
+    if (slot.stamp != rankStamp) {
+      slot = RankSlot{thing, rankCount++, rankStamp};
+      return slot.rank;
+    }
+    if (slot.thing == thing) return slot.rank;
+  }
 }
 
 void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& material,
@@ -97,7 +128,7 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   items.clear();
   batches.clear();
   instances.clear();
-  firstSeen.clear();
+  ClearRanks();
   light = nullptr;
   fog = nullptr;
   sky = nullptr;
@@ -107,12 +138,12 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   }
   order.resize(items.size());
   for (uint32_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  // Stable, so instances of one batch keep scene order (particles blend in a repeatable order).
-  std::stable_sort(order.begin(), order.end(),
-                   [this](uint32_t a, uint32_t b) { return items[a].key < items[b].key; });
+    order[i] = {items[i].key, i};
+  // Ties keep scene order, so instances of one batch keep it (particles blend in a repeatable
+  // order); the pairs sort without the buffer std::stable_sort would take from the heap.
+  std::sort(order.begin(), order.end());
   instances.reserve(items.size());
-  for (uint32_t index : order) {
+  for (const auto& [key, index] : order) {
     const Item& item = items[index];
     DrawBatch* last = batches.empty() ? nullptr : &batches.back();
     if (last == nullptr || last->mesh != item.mesh || last->material != item.material ||

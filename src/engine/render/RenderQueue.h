@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -83,11 +83,24 @@ class RenderQueue {
            Vec4 color);
   uint32_t OrderOf(const void* thing);
 
+  // First-seen ranks of materials and meshes, for a sort order that repeats run to run. Open
+  // addressing over storage kept from frame to frame, emptied by moving to a new frame stamp,
+  // so a steady frame ranks without allocating.
+  struct RankSlot {
+    const void* thing = nullptr;
+    uint32_t rank = 0;
+    uint32_t stamp = 0;  // the frame the slot was filled in; older slots count as empty
+  };
+  void ClearRanks();
+  void GrowRanks();
+
   std::vector<Item> items;
-  std::vector<uint32_t> order;
+  std::vector<std::pair<uint64_t, uint32_t>> order;  // (key, item index)
   std::vector<DrawBatch> batches;
   std::vector<InstanceData> instances;
-  std::unordered_map<const void*, uint32_t> firstSeen;  // deterministic sort ranks
+  std::vector<RankSlot> ranks;  // a power of two long, at most half full
+  uint32_t rankStamp = 0;
+  uint32_t rankCount = 0;
   RenderStats stats;
   const Light* light = nullptr;
   const Fog* fog = nullptr;

@@ -31,12 +31,32 @@ std::vector<TextItem> Text::Items() const {
   return ParsePlainText(text);
 }
 
-TextLayout Text::Layout() const {
+const TextLayout& Text::CurrentLayout() const {
   const auto font = GetFont();
   const RectTransform* rect = GetComponent<RectTransform>();
-  if (font == nullptr || rect == nullptr) return {};
+  if (font == nullptr || rect == nullptr) {
+    cache.valid = false;
+    cache.layout = TextLayout{};
+    return cache.layout;
+  }
   const auto sprites = Sprites();
-  return LayOutText(*font, Items(), rect->Rect(), Style(), sprites.get());
+  const UiRect box = rect->Rect();
+  const TextStyle style = Style();
+  if (cache.valid && cache.text == text && cache.style == style && cache.rect.min == box.min &&
+      cache.rect.size == box.size && cache.font == font.get() && cache.sprites == sprites.get())
+    return cache.layout;
+  cache.text = text;
+  cache.style = style;
+  cache.rect = box;
+  cache.font = font.get();
+  cache.sprites = sprites.get();
+  cache.valid = true;
+  cache.layout = LayOutText(*font, Items(), box, style, sprites.get());
+  return cache.layout;
+}
+
+TextLayout Text::Layout() const {
+  return CurrentLayout();
 }
 
 float Text::PreferredWidth() const {
@@ -50,8 +70,7 @@ void Text::PopulateMesh(UiMeshBuilder& builder) const {
   const auto font = GetFont();
   if (font == nullptr || text.empty()) return;
   const auto sprites = Sprites();
-  const TextLayout layout = Layout();
-  for (const PlacedGlyph& glyph : layout.glyphs) {
+  for (const PlacedGlyph& glyph : CurrentLayout().glyphs) {
     if (glyph.sprite >= 0) {
       // Sprites keep their own colours; only the label's alpha fades them.
       builder.AddQuad(glyph.rect, glyph.uvMin, glyph.uvMax, Color{1, 1, 1, color.a},

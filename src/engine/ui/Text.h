@@ -59,7 +59,24 @@ class Text : public Graphic, public IUiDrawable {
   virtual std::shared_ptr<const SpriteSet> Sprites() const { return nullptr; }
 
  private:
+  // The last layout and what it was made from: a label is laid out again only when its text,
+  // style, rect, face or sprites change, so a steady frame draws it without parsing or
+  // allocating.
+  struct LayoutCache {
+    std::string text;
+    TextStyle style;
+    UiRect rect;
+    const Font* font = nullptr;
+    const SpriteSet* sprites = nullptr;
+    bool valid = false;
+    TextLayout layout;
+  };
+
   TextStyle Style() const;
+  /// The layout as it is now, laid out again only if something it depends on changed.
+  const TextLayout& CurrentLayout() const;
+
+  mutable LayoutCache cache;
 };
 
 /// A text label whose `<sprite=N>` tags draw sprite N of its sprite set, as tall as a line.

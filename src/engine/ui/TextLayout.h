@@ -40,6 +40,8 @@ struct TextStyle {
   TextVerticalAlign verticalAlignment = TextVerticalAlign::Middle;
   bool wrap = true;          ///< break lines at spaces (or inside long words) to fit the width
   float lineSpacing = 1.0f;  ///< factor on the font's line height
+
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
 /// One quad of laid-out text, in the rect's local space (y up).

@@ -1,6 +1,7 @@
 #include "engine/ui/UiEventSystem.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
@@ -42,27 +43,39 @@ template <class Handler, class Call>
 void Send(const Ref<SceneObject>& target, const Call& call) {
   SceneObject* object = target.Get();
   if (object == nullptr || object->IsDestroyPending() || !object->ActiveInHierarchy()) return;
-  std::vector<Ref<Behaviour>> receivers;
+  // Held in place for the usual few handlers, so a drag sends its events without allocating.
+  constexpr size_t kInPlace = 8;
+  std::array<Ref<Behaviour>, kInPlace> inPlace;
+  std::vector<Ref<Behaviour>> more;
+  size_t count = 0;
   for (const auto& component : object->Components()) {
     if (!component->IsBehaviour()) continue;
     auto& behaviour = static_cast<Behaviour&>(*component);
-    if (dynamic_cast<Handler*>(&behaviour) != nullptr) receivers.emplace_back(behaviour);
+    if (dynamic_cast<Handler*>(&behaviour) == nullptr) continue;
+    if (count < kInPlace) {
+      inPlace[count++] = Ref<Behaviour>(behaviour);
+    } else {
+      more.emplace_back(behaviour);
+    }
   }
-  for (const Ref<Behaviour>& receiver : receivers) {
+  auto deliver = [&](const Ref<Behaviour>& receiver) {
     Behaviour* behaviour = receiver.Get();
-    if (behaviour == nullptr || !behaviour->IsActiveAndEnabled()) continue;
+    if (behaviour == nullptr || !behaviour->IsActiveAndEnabled()) return;
     call(*dynamic_cast<Handler*>(behaviour));
-  }
+  };
+  for (size_t i = 0; i < count; ++i)
+    deliver(inPlace[i]);
+  for (const Ref<Behaviour>& receiver : more)
+    deliver(receiver);
 }
 
 // Pre-order over the active objects below `object`: the last hit is the one drawn on top.
 void RaycastBelow(const SceneObject& object, Vec2 screen, const Camera* camera,
                   const SceneObject*& topmost) {
   if (!object.ActiveInHierarchy()) return;
-  std::vector<Graphic*> graphics;
-  object.GetComponents(graphics);
-  for (const Graphic* graphic : graphics) {
-    if (!graphic->raycastTarget || !graphic->IsActiveAndEnabled()) continue;
+  for (const auto& component : object.Components()) {
+    const auto* graphic = dynamic_cast<const Graphic*>(component.get());
+    if (graphic == nullptr || !graphic->raycastTarget || !graphic->IsActiveAndEnabled()) continue;
     const RectTransform* rect = object.GetComponent<RectTransform>();
     if (rect != nullptr &&
         RectTransformUtility::RectangleContainsScreenPoint(*rect, screen, camera)) {
@@ -75,20 +88,40 @@ void RaycastBelow(const SceneObject& object, Vec2 screen, const Camera* camera,
   }
 }
 
-// Positions from the scene's roots down, for ordering objects as the hierarchy lists them.
-void HierarchyPath(const SceneObject& object, std::vector<size_t>& path) {
-  path.clear();
-  for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
-    path.push_back(t->SiblingIndex());
-  }
-  std::reverse(path.begin(), path.end());
+int Depth(const Transform* t) {
+  int depth = 0;
+  for (; t->Parent() != nullptr; t = t->Parent())
+    ++depth;
+  return depth;
 }
 
+// Whether `a` comes before `b` as the hierarchy lists them (an ancestor before its
+// descendants), compared where their paths from the roots part.
 bool HierarchyBefore(const Canvas* a, const Canvas* b) {
-  std::vector<size_t> pathA, pathB;
-  HierarchyPath(a->GetObject(), pathA);
-  HierarchyPath(b->GetObject(), pathB);
-  return pathA < pathB;
+  const Transform* x = &a->GetObject().GetTransform();
+  const Transform* y = &b->GetObject().GetTransform();
+  int dx = Depth(x), dy = Depth(y);
+  const bool yDeeper = dy > dx;
+  for (; dx > dy; --dx)
+    x = x->Parent();
+  for (; dy > dx; --dy)
+    y = y->Parent();
+  if (x == y) return yDeeper;  // one is an ancestor of the other
+  while (x->Parent() != y->Parent()) {
+    x = x->Parent();
+    y = y->Parent();
+  }
+  return x->SiblingIndex() < y->SiblingIndex();
+}
+
+// Stable, and unlike std::stable_sort it takes no buffer from the heap; a scene has a handful
+// of canvases.
+template <class Before>
+void InsertionSort(std::vector<Canvas*>& list, const Before& before) {
+  for (size_t i = 1; i < list.size(); ++i) {
+    for (size_t j = i; j > 0 && before(list[j], list[j - 1]); --j)
+      std::swap(list[j], list[j - 1]);
+  }
 }
 
 }  // namespace
@@ -129,9 +162,9 @@ void UiEventSystem::CollectRootCanvases(std::vector<Canvas*>& out) const {
 UiHit UiEventSystem::Raycast(Vec2 screen) const {
   CollectRootCanvases(canvases);
   // Hierarchy order breaks ties: the later canvas is drawn last, so it is tried first.
-  std::sort(canvases.begin(), canvases.end(), HierarchyBefore);
+  InsertionSort(canvases, HierarchyBefore);
   std::reverse(canvases.begin(), canvases.end());
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+  InsertionSort(canvases, [](const Canvas* a, const Canvas* b) {
     const bool aOverlay = a->RenderCamera() == nullptr;
     const bool bOverlay = b->RenderCamera() == nullptr;
     if (aOverlay != bOverlay) return aOverlay;

@@ -55,7 +55,8 @@ void UiMeshBuilder::AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color co
 
 namespace {
 
-void CollectRoots(const SceneObject& object, std::vector<Canvas*>& out) {
+template <class CanvasPtr>
+void CollectRoots(const SceneObject& object, std::vector<CanvasPtr>& out) {
   if (!object.ActiveInHierarchy()) return;
   if (Canvas* canvas = object.GetComponent<Canvas>()) {
     if (canvas->IsActiveAndEnabled()) out.push_back(canvas);
@@ -79,28 +80,40 @@ void DrawBelow(const SceneObject& object, const Camera* camera, UiDrawList& list
     DrawBelow(child->GetObject(), camera, list);
 }
 
+bool DrawsBefore(const Canvas* a, const Canvas* b) {
+  const bool aOverlay = a->RenderCamera() == nullptr;
+  const bool bOverlay = b->RenderCamera() == nullptr;
+  if (aOverlay != bOverlay) return bOverlay;
+  return a->sortOrder < b->sortOrder;
+}
+
+// Root canvases in draw order, into `out`. An insertion sort: stable, and unlike
+// std::stable_sort it takes no buffer from the heap; a scene has a handful of canvases.
+template <class CanvasPtr>
+void CollectInDrawOrder(Scene& scene, std::vector<CanvasPtr>& out) {
+  out.clear();
+  for (const SceneObject* root : scene.Roots()) {
+    if (root != nullptr) CollectRoots(*root, out);
+  }
+  for (size_t i = 1; i < out.size(); ++i) {
+    for (size_t j = i; j > 0 && DrawsBefore(out[j], out[j - 1]); --j)
+      std::swap(out[j], out[j - 1]);
+  }
+}
+
 }  // namespace
 
 std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene) {
   std::vector<Canvas*> canvases;
-  for (const SceneObject* root : scene.Roots()) {
-    if (root != nullptr) CollectRoots(*root, canvases);
-  }
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-    const bool aOverlay = a->RenderCamera() == nullptr;
-    const bool bOverlay = b->RenderCamera() == nullptr;
-    if (aOverlay != bOverlay) return bOverlay;
-    return a->sortOrder < b->sortOrder;
-  });
+  CollectInDrawOrder(scene, canvases);
   return canvases;
 }
 
 void BuildUiDrawList(Scene& scene, UiDrawList& list) {
   list.Clear();
-  for (Canvas* canvas : CanvasesInDrawOrder(scene)) {
-    list.canvases.push_back(canvas);
+  CollectInDrawOrder(scene, list.canvases);
+  for (const Canvas* canvas : list.canvases)
     DrawBelow(canvas->GetObject(), canvas->RenderCamera(), list);
-  }
 }
 
 }  // namespace sr

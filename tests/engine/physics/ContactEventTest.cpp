@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Expect::Trigger},
         ContactCase{"KinematicTriggerStaticTrigger", kKinematicTrigger, kStaticTrigger,
                     Expect::Trigger},
+        ContactCase{"StaticTriggerKinematicTrigger", kStaticTrigger, kKinematicTrigger,
+                    Expect::Trigger},
+        ContactCase{"StaticTriggerDynamicTrigger", kStaticTrigger, kDynamicTrigger,
+                    Expect::Trigger},
         ContactCase{"DynamicTriggerStaticSolid", kDynamicTrigger, kStaticSolid, Expect::Trigger},
         ContactCase{"DynamicSolidStaticTrigger", kDynamicSolid, kStaticTrigger, Expect::Trigger},
         ContactCase{"DynamicSolidStaticSolid", kDynamicSolid, kStaticSolid, Expect::Collision},
@@ -103,6 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{"KinematicSolidKinematicSolid", kKinematicSolid, kKinematicSolid,
                     Expect::Nothing}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A trigger without a body skips statics; given a body, it meets them from the next step.
+TEST_F(PhysicsTest, TriggerThatGainsABodyMeetsTheStaticItRestsOn) {
+  BoxCollider& coin = Box("coin", Vec3(0, 0, 0), true);
+  Box("tile", Vec3(0.5f, 0, 0), false);
+  Add<ContactSpy>(coin.GetObject());
+  Steps(2);
+  EXPECT_THAT(Take(), IsEmpty());
+  AddBody(coin.GetObject(), Body::Kinematic);
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("coin.TriggerEnter(tile)"));
+}
 
 // Ways a collider can leave a touching pair; none of them sends an exit.
 enum class Leave { DisableCollider, DeactivateObject, DestroyObject, DestroyColliderNow };

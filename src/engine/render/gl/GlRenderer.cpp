@@ -230,8 +230,16 @@ void GlRenderer::DrawScene(const RenderView& view) {
   SetFrameUniforms(view);
   const std::vector<InstanceData>& instances = queue.Instances();
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)),
-               instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
+  // The buffer's storage is made anew only when it must grow: the driver allocates for every
+  // resize, and particle counts change the size from frame to frame.
+  const size_t bytes = instances.size() * sizeof(InstanceData);
+  if (bytes > instanceCapacity) {
+    instanceCapacity = std::max(bytes, instanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  if (bytes > 0)
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   const Material* boundMaterial = nullptr;
   const Mesh* sprites = ParticleAtlas::SpriteMesh().get();
   for (const DrawBatch& batch : queue.Batches()) {

@@ -89,6 +89,7 @@ class GlRenderer final : public FrameSystem {
   GLuint instanceBuffer = 0;
   GLuint particleAtlas = 0;  // the painted particle sprites
   bool spritesBound = false;
+  size_t instanceCapacity = 0;  // bytes of storage the instance buffer has
   GLuint emptyVao = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   int targetWidth = 0, targetHeight = 0;

@@ -276,5 +276,42 @@ TEST_F(WidgetTest, CanvasesDrawInSortOrder) {
   EXPECT_EQ(list.vertices[6].position, Vec2(740.0f, 1010.0f));
 }
 
+// A label keeps its layout between frames; every change it depends on shows in the next one.
+TEST_F(WidgetTest, TextDrawsWhatItHoldsAfterEachChange) {
+  SceneObject& object = Widget("label");
+  Text& label = Add<Text>(object);
+  label.text = "ab";
+  auto draw = [&] {
+    UiDrawList list;
+    BuildUiDrawList(GetScene(), list);
+    return list.vertices;
+  };
+  const std::vector<UiVertex> first = draw();
+  ASSERT_EQ(first.size(), 8u) << "two glyphs, one quad each (the UI font must load)";
+  EXPECT_EQ(draw().size(), first.size());  // drawn again unchanged: the same quads
+  EXPECT_EQ(draw()[0].position, first[0].position);
+
+  label.text = "abcd";
+  EXPECT_EQ(draw().size(), 16u);
+  label.text = "ab";
+  const std::vector<UiVertex> again = draw();
+  ASSERT_EQ(again.size(), 8u);
+  EXPECT_EQ(again[0].position, first[0].position);
+
+  label.fontSize *= 2.0f;
+  const std::vector<UiVertex> bigger = draw();
+  ASSERT_EQ(bigger.size(), 8u);
+  EXPECT_GT(bigger[2].position.x - bigger[0].position.x, first[2].position.x - first[0].position.x);
+
+  label.fontSize /= 2.0f;
+  object.GetComponent<RectTransform>()->SetAnchoredPosition(Vec2(100.0f, 0.0f));
+  const std::vector<UiVertex> moved = draw();
+  ASSERT_EQ(moved.size(), 8u);
+  EXPECT_NEAR(moved[0].position.x, first[0].position.x + 100.0f, 0.01f);
+
+  label.alignment = TextAlign::Left;
+  EXPECT_LT(draw()[0].position.x, moved[0].position.x);
+}
+
 }  // namespace
 }  // namespace sr::test

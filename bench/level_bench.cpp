@@ -1,0 +1,381 @@
+// Plays every shipped level's replay through the real runtime, frame by frame, and reports what
+// each frame cost: wall time, heap allocations and draw calls, split by the screen the frame
+// showed. Every level is played twice, once headless (no drawing: the game's own cost) and once
+// drawn into the engine's offscreen GL context (renderer and UI included), each from a fresh
+// install. A second, idle run of each level sits on the menu, since a replay leaves it at once.
+//
+//   level_bench [--levels 1,3] [--no-draw] [--runs K] [--menu-frames N] [--results-frames N]
+//
+// Times: each headless level is played K times (default 3) and every frame keeps its fastest
+// run, so a busy machine's preemptions drop out while a hitch the game makes (the same frame in
+// every run) stays. The first frame, which starts the scene, is reported on its own ("first fr",
+// from the run's start) and left out of the mean, p99 and worst. Allocation and draw counts are
+// exact and the same in every run.
+//
+// This is a plain program rather than a Google Benchmark: a level is a fixed sequence of
+// frames, and what matters is each frame (the worst one, the allocating ones), not an average
+// over repetitions.
+#include <epoxy/gl.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchRun.h"
+#include "CountingAllocator.h"
+#include "app/App.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/platform/OffscreenContext.h"
+#include "engine/platform/Replay.h"
+#include "engine/platform/Runtime.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/storage/StoredSettings.h"
+#include "game/GameController.h"
+#include "player/PlayerController.h"
+
+namespace sr::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using spellrun::GameController;
+using spellrun::PlayerController;
+
+enum class GameScreen { Menu, Play, SlowMotion, Results };
+constexpr std::array<const char*, 4> kScreenNames{"menu", "play", "slow motion", "results"};
+constexpr int kScreens = 4;
+// The first second of a run loads the scene and warms caches; allocations there are not counted.
+constexpr int64_t kWarmUpFrames = 60;
+
+struct FrameSample {
+  double ms = 0;
+  uint64_t allocations = 0;
+  int drawCalls = 0;
+  GameScreen screen = GameScreen::Menu;
+};
+
+struct RunResult {
+  std::vector<FrameSample> frames;
+  double firstFrameMs = 0;  // from the run's start (before the scene loads) to its first frame
+  bool won = false;
+};
+
+GameScreen ScreenNow() {
+  const GameController* game = GameController::Instance();
+  if (game == nullptr) return GameScreen::Menu;
+  switch (game->CurrentGameState) {
+    case GameController::GameState::Menu:
+    case GameController::GameState::Intro:
+      return GameScreen::Menu;
+    case GameController::GameState::End:
+      return GameScreen::Results;
+    case GameController::GameState::Active:
+      break;
+  }
+  const PlayerController* runner = GameController::playerController->Get();
+  if (runner != nullptr && runner->CurrentPlayerState == PlayerController::PlayerState::Slomo)
+    return GameScreen::SlowMotion;
+  return GameScreen::Play;
+}
+
+bool Won() {
+  const PlayerController* runner = GameController::playerController->Get();
+  return runner != nullptr && runner->CurrentPlayerState == PlayerController::PlayerState::Won;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The renderer on an offscreen context, added to the run's scene for as long as it lives.
+class OffscreenDrawing {
+ public:
+  explicit OffscreenDrawing(Scene& drawnScene)
+      : scene(drawnScene), context(Screen::width, Screen::height), renderer(drawnScene) {
+    ready = context.Ok() && renderer.Initialise();
+    if (ready) scene.AddSystem(renderer);
+  }
+  ~OffscreenDrawing() {
+    if (ready) scene.RemoveSystem(renderer);
+  }
+  OffscreenDrawing(const OffscreenDrawing&) = delete;
+  OffscreenDrawing& operator=(const OffscreenDrawing&) = delete;
+
+  bool Ready() const { return ready; }
+  const std::string& Why() const { return context.Error(); }
+  int DrawCalls() const { return renderer.LastStats().drawCalls; }
+
+ private:
+  Scene& scene;
+  OffscreenContext context;  // before the renderer, whose GL objects need it to the end
+  GlRenderer renderer;
+  bool ready = false;
+};
+
+bool trace = false;
+
+void PrintWhere(std::size_t size) {
+  allocationHook = nullptr;  // backtrace may allocate
+  void* frames[24];
+  const int depth = backtrace(frames, 24);
+  std::fprintf(stderr, "-- %zu bytes\n", size);
+  backtrace_symbols_fd(frames, depth, 2);
+  allocationHook = PrintWhere;
+}
+
+// One run from a fresh install with `level` selected, as `spellrun --level` starts it: the
+// replay's frames (when given) followed by `extraFrames` without input.
+RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64_t extraFrames,
+                  bool draw) {
+  static int runs = 0;
+  const fs::path data =
+      fs::temp_directory_path() /
+      ("spellrun-level-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+  RunResult result;
+  {
+    const auto start = std::chrono::steady_clock::now();
+    RuntimeOptions options;
+    options.dataDir = data;
+    options.assetsDir = assets;
+    if (replay != nullptr) options.seed = replay->seed;
+    Runtime runtime(options);
+    std::unique_ptr<OffscreenDrawing> drawing;
+    if (draw) {
+      drawing = std::make_unique<OffscreenDrawing>(runtime.GetScene());
+      if (!drawing->Ready()) {
+        std::fprintf(stderr, "level_bench: no offscreen GL: %s\n", drawing->Why().c_str());
+        std::exit(1);
+      }
+    }
+    StoredSettings& settings = runtime.Settings();
+    settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
+    settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
+    if (!runtime.GetScene().LoadSceneNow("MainScene")) {
+      std::fprintf(stderr, "level_bench: MainScene did not load\n");
+      std::exit(1);
+    }
+    std::unique_ptr<ReplayPlayer> player;
+    if (replay != nullptr) {
+      player = std::make_unique<ReplayPlayer>(*replay);
+      runtime.GetInput().SetFeed(player.get());
+    }
+    const double step = replay != nullptr ? replay->frameStep : kFrame;
+    const int64_t frames = (replay != nullptr ? replay->frames : 0) + extraFrames;
+    result.frames.reserve(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+      const auto frameStart = std::chrono::steady_clock::now();
+      const uint64_t allocationsBefore = allocationCount.load();
+      if (trace && i >= kWarmUpFrames) {
+        std::fprintf(stderr, "== frame %lld\n", static_cast<long long>(i + 1));
+        allocationHook = PrintWhere;
+      }
+      runtime.Tick(step);
+      allocationHook = nullptr;
+      if (draw) glFinish();  // llvmpipe draws lazily; the frame is done when its pixels are
+      FrameSample sample;
+      sample.ms = MsSince(frameStart);
+      sample.allocations = allocationCount.load() - allocationsBefore;
+      sample.drawCalls = drawing != nullptr ? drawing->DrawCalls() : 0;
+      sample.screen = ScreenNow();
+      if (i == 0) result.firstFrameMs = MsSince(start);
+      result.frames.push_back(sample);
+    }
+    result.won = Won();
+    runtime.GetInput().SetFeed(nullptr);
+  }
+  std::error_code ec;
+  fs::remove_all(data, ec);
+  return result;
+}
+
+struct ScreenFigures {
+  int64_t frames = 0;        // counted frames (after the warm-up)
+  uint64_t allocations = 0;  // in those frames
+  int64_t allocatingFrames = 0;
+  int64_t drawCallSum = 0;  // over every frame of the screen
+  int64_t drawnFrames = 0;
+  int maxDrawCalls = 0;
+};
+
+void AddScreens(const RunResult& run, std::array<ScreenFigures, kScreens>& screens) {
+  for (size_t i = 0; i < run.frames.size(); ++i) {
+    const FrameSample& frame = run.frames[i];
+    ScreenFigures& figures = screens[static_cast<size_t>(frame.screen)];
+    figures.drawCallSum += frame.drawCalls;
+    ++figures.drawnFrames;
+    figures.maxDrawCalls = std::max(figures.maxDrawCalls, frame.drawCalls);
+    if (static_cast<int64_t>(i) < kWarmUpFrames) continue;
+    ++figures.frames;
+    figures.allocations += frame.allocations;
+    if (frame.allocations > 0) ++figures.allocatingFrames;
+  }
+}
+
+// Keeps, frame by frame, the faster of `run` and `best`.
+void KeepFastest(RunResult& best, const RunResult& run) {
+  best.firstFrameMs = std::min(best.firstFrameMs, run.firstFrameMs);
+  best.won = best.won && run.won;
+  for (size_t i = 0; i < best.frames.size() && i < run.frames.size(); ++i)
+    best.frames[i].ms = std::min(best.frames[i].ms, run.frames[i].ms);
+}
+
+void PrintTimes(int level, const char* mode, const RunResult& run) {
+  std::vector<double> ms;
+  ms.reserve(run.frames.size());
+  size_t worstAt = 1;
+  for (size_t i = 1; i < run.frames.size(); ++i) {
+    ms.push_back(run.frames[i].ms);
+    if (run.frames[i].ms > run.frames[worstAt].ms) worstAt = i;
+  }
+  double sum = 0;
+  for (double m : ms)
+    sum += m;
+  const double mean = sum / static_cast<double>(ms.size());
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+  const double worst = sorted.back();
+  std::printf("%5d  %-8s %6zu %10.3f %10.3f %10.3f %8.1f %7zu %10.1f  %s\n", level, mode, ms.size(),
+              mean, p99, worst, worst / mean, worstAt + 1, run.firstFrameMs,
+              run.won ? "won" : "NOT WON");
+}
+
+void PrintScreens(int level, const char* mode, const std::array<ScreenFigures, kScreens>& screens) {
+  for (int s = 0; s < kScreens; ++s) {
+    const ScreenFigures& f = screens[static_cast<size_t>(s)];
+    if (f.drawnFrames == 0) continue;
+    const double perFrame =
+        f.frames > 0 ? static_cast<double>(f.allocations) / static_cast<double>(f.frames) : 0.0;
+    std::printf("%5d  %-8s %-12s %7lld %9.2f %9llu %10lld", level, mode, kScreenNames[s],
+                static_cast<long long>(f.frames), perFrame,
+                static_cast<unsigned long long>(f.allocations),
+                static_cast<long long>(f.allocatingFrames));
+    if (f.maxDrawCalls > 0) {
+      std::printf(" %7.1f %5d",
+                  static_cast<double>(f.drawCallSum) / static_cast<double>(f.drawnFrames),
+                  f.maxDrawCalls);
+    }
+    std::printf("\n");
+  }
+}
+
+struct Options {
+  std::vector<int> levels;  // 1-based; empty: every level
+  bool draw = true;
+  int runs = 3;
+  int64_t menuFrames = 180;
+  int64_t resultsFrames = 120;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--trace") {
+      trace = true;
+    } else if (arg == "--no-draw") {
+      options.draw = false;
+    } else if (arg == "--levels" && hasValue) {
+      for (const char* p = argv[++i]; *p != '\0';) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < 1) return false;
+        options.levels.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (arg == "--runs" && hasValue) {
+      options.runs = std::atoi(argv[++i]);
+    } else if (arg == "--menu-frames" && hasValue) {
+      options.menuFrames = std::atoll(argv[++i]);
+    } else if (arg == "--results-frames" && hasValue) {
+      options.resultsFrames = std::atoll(argv[++i]);
+    } else {
+      return false;
+    }
+  }
+  return options.runs > 0 && options.menuFrames > kWarmUpFrames && options.resultsFrames >= 0;
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: level_bench [--levels 1,3] [--no-draw] [--runs K] [--menu-frames N>60] "
+                 "[--results-frames N]\n");
+    return 2;
+  }
+  Log::SetSink([](LogLevel level, std::string_view text) {
+    if (level >= LogLevel::Error)
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  });
+  CountBulletAllocations();
+  RegisterTypes();
+  const fs::path assets = Runtime::DefaultAssetsDir(fs::path(argv[0]));
+  NullAudioDevice audio(false);
+  AudioDevice::SetCurrent(&audio);
+  if (options.levels.empty()) {
+    for (int n = 1; fs::exists(assets / "replays" / ("Level" + std::to_string(n) + ".replay")); ++n)
+      options.levels.push_back(n);
+  }
+  std::vector<const char*> modes{"headless"};
+  if (options.draw) modes.push_back("drawn");
+
+  std::printf(
+      "Frame times (ms; the replay, then %lld frames on the results panel; headless: "
+      "each frame's fastest of %d runs, drawn: one run):\n",
+      static_cast<long long>(options.resultsFrames), options.runs);
+  std::printf(
+      "level  mode     frames       mean        p99      worst  w/mean   at fr  "
+      "first fr  outcome\n");
+  std::vector<std::array<std::array<ScreenFigures, kScreens>, 2>> screens(options.levels.size());
+  for (size_t l = 0; l < options.levels.size(); ++l) {
+    const int level = options.levels[l];
+    Replay replay;
+    std::string error;
+    if (!Replay::Load(assets / "replays" / ("Level" + std::to_string(level) + ".replay"), replay,
+                      error)) {
+      std::fprintf(stderr, "level_bench: %s\n", error.c_str());
+      return 1;
+    }
+    for (size_t m = 0; m < modes.size(); ++m) {
+      const bool draw = m == 1;
+      RunResult played = PlayRun(assets, level - 1, &replay, options.resultsFrames, draw);
+      for (int run = 1; !draw && run < options.runs; ++run)
+        KeepFastest(played, PlayRun(assets, level - 1, &replay, options.resultsFrames, draw));
+      PrintTimes(level, modes[m], played);
+      AddScreens(played, screens[l][m]);
+      AddScreens(PlayRun(assets, level - 1, nullptr, options.menuFrames, draw), screens[l][m]);
+    }
+  }
+  std::printf(
+      "\nHeap allocations per frame after the first %lld frames of each run, and draw "
+      "calls per frame (every frame), by screen:\n",
+      static_cast<long long>(kWarmUpFrames));
+  std::printf(
+      "level  mode     screen        frames  allocs/fr    allocs  alloc frs  draws   "
+      "max\n");
+  for (size_t l = 0; l < options.levels.size(); ++l) {
+    for (size_t m = 0; m < modes.size(); ++m)
+      PrintScreens(options.levels[l], modes[m], screens[l][m]);
+  }
+  AudioDevice::SetCurrent(nullptr);
+  return 0;
+}
+
+}  // namespace
+}  // namespace sr::bench
+
+int main(int argc, char** argv) {
+  return sr::bench::Main(argc, argv);
+}
