@@ -10,11 +10,13 @@
 // run, so a busy machine's preemptions drop out while a hitch the game makes (the same frame in
 // every run) stays. The first frame, which starts the scene, is reported on its own ("first fr",
 // from the run's start) and left out of the mean, p99 and worst. Allocation and draw counts are
-// exact and the same in every run.
+// exact and the same in every run. Drawn runs tell the GL driver's allocations (Mesa's
+// llvmpipe compiling a shader variant for a new pipeline state) apart from the game's.
 //
 // This is a plain program rather than a Google Benchmark: a level is a fixed sequence of
 // frames, and what matters is each frame (the worst one, the allocating ones), not an average
 // over repetitions.
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchRun.h"
@@ -39,6 +42,7 @@
 #include "engine/platform/OffscreenContext.h"
 #include "engine/platform/Replay.h"
 #include "engine/platform/Runtime.h"
+#include "engine/render/Material.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/GameController.h"
@@ -59,7 +63,8 @@ constexpr int64_t kWarmUpFrames = 60;
 
 struct FrameSample {
   double ms = 0;
-  uint64_t allocations = 0;
+  uint64_t allocations = 0;        // the game's and the engine's
+  uint64_t driverAllocations = 0;  // made inside the GL driver (Mesa compiling shader variants)
   int drawCalls = 0;
   GameScreen screen = GameScreen::Menu;
 };
@@ -115,6 +120,7 @@ class OffscreenDrawing {
   bool Ready() const { return ready; }
   const std::string& Why() const { return context.Error(); }
   int DrawCalls() const { return renderer.LastStats().drawCalls; }
+  const GlRenderer& Renderer() const { return renderer; }
 
  private:
   Scene& scene;
@@ -124,9 +130,48 @@ class OffscreenDrawing {
 };
 
 bool trace = false;
+int64_t showBatchesAt = 0;
+uint64_t driverAllocations = 0;
+
+// Whether the allocation being made comes from inside the GL driver: llvmpipe compiles a shader
+// variant with LLVM the first time it meets a pipeline state, which the game does not control.
+bool FromDriver() {
+  void* frames[16];
+  const int depth = backtrace(frames, 16);
+  for (int i = 2; i < depth; ++i) {
+    Dl_info info;
+    if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) continue;
+    const std::string_view file = info.dli_fname;
+    if (file.find("libLLVM") != std::string_view::npos ||
+        file.find("libgallium") != std::string_view::npos ||
+        file.find("_dri.so") != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+void CountDriver(std::size_t) {
+  allocationHook = nullptr;  // backtrace and dladdr may allocate
+  if (FromDriver()) ++driverAllocations;
+  allocationHook = CountDriver;
+}
+
+// What the scene pass drew in one frame, draw by draw (for finding what keeps draws apart).
+void ShowBatches(const GlRenderer& renderer) {
+  const RenderQueue& queue = renderer.Queue();
+  std::fprintf(stderr, "scene draws %zu, UI and post %d:\n", queue.Batches().size(),
+               renderer.LastStats().drawCalls - static_cast<int>(queue.Batches().size()));
+  for (const DrawBatch& batch : queue.Batches()) {
+    std::fprintf(stderr, "  mesh %p (%zu vertices) sub %u material '%s' %p: %u instances\n",
+                 static_cast<const void*>(batch.mesh), batch.mesh->vertices.size(),
+                 batch.subMesh.firstIndex, batch.material->name.c_str(),
+                 static_cast<const void*>(batch.material), batch.instanceCount);
+  }
+}
 
 void PrintWhere(std::size_t size) {
   allocationHook = nullptr;  // backtrace may allocate
+  if (FromDriver()) ++driverAllocations;
   void* frames[24];
   const int depth = backtrace(frames, 24);
   std::fprintf(stderr, "-- %zu bytes\n", size);
@@ -176,18 +221,23 @@ RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64
     for (int64_t i = 0; i < frames; ++i) {
       const auto frameStart = std::chrono::steady_clock::now();
       const uint64_t allocationsBefore = allocationCount.load();
+      const uint64_t driverBefore = driverAllocations;
       if (trace && i >= kWarmUpFrames) {
         std::fprintf(stderr, "== frame %lld\n", static_cast<long long>(i + 1));
         allocationHook = PrintWhere;
+      } else if (draw && i >= kWarmUpFrames) {
+        allocationHook = CountDriver;
       }
       runtime.Tick(step);
       allocationHook = nullptr;
       if (draw) glFinish();  // llvmpipe draws lazily; the frame is done when its pixels are
       FrameSample sample;
       sample.ms = MsSince(frameStart);
-      sample.allocations = allocationCount.load() - allocationsBefore;
+      sample.driverAllocations = driverAllocations - driverBefore;
+      sample.allocations = allocationCount.load() - allocationsBefore - sample.driverAllocations;
       sample.drawCalls = drawing != nullptr ? drawing->DrawCalls() : 0;
       sample.screen = ScreenNow();
+      if (drawing != nullptr && i + 1 == showBatchesAt) ShowBatches(drawing->Renderer());
       if (i == 0) result.firstFrameMs = MsSince(start);
       result.frames.push_back(sample);
     }
@@ -201,8 +251,9 @@ RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64
 
 struct ScreenFigures {
   int64_t frames = 0;        // counted frames (after the warm-up)
-  uint64_t allocations = 0;  // in those frames
+  uint64_t allocations = 0;  // in those frames, outside the GL driver
   int64_t allocatingFrames = 0;
+  uint64_t driverAllocations = 0;
   int64_t drawCallSum = 0;  // over every frame of the screen
   int64_t drawnFrames = 0;
   int maxDrawCalls = 0;
@@ -218,6 +269,7 @@ void AddScreens(const RunResult& run, std::array<ScreenFigures, kScreens>& scree
     if (static_cast<int64_t>(i) < kWarmUpFrames) continue;
     ++figures.frames;
     figures.allocations += frame.allocations;
+    figures.driverAllocations += frame.driverAllocations;
     if (frame.allocations > 0) ++figures.allocatingFrames;
   }
 }
@@ -262,9 +314,9 @@ void PrintScreens(int level, const char* mode, const std::array<ScreenFigures, k
                 static_cast<unsigned long long>(f.allocations),
                 static_cast<long long>(f.allocatingFrames));
     if (f.maxDrawCalls > 0) {
-      std::printf(" %7.1f %5d",
+      std::printf(" %7.1f %5d %7llu",
                   static_cast<double>(f.drawCallSum) / static_cast<double>(f.drawnFrames),
-                  f.maxDrawCalls);
+                  f.maxDrawCalls, static_cast<unsigned long long>(f.driverAllocations));
     }
     std::printf("\n");
   }
@@ -284,6 +336,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--trace") {
       trace = true;
+    } else if (arg == "--show-batches" && hasValue) {
+      showBatchesAt = std::atoll(argv[++i]);
     } else if (arg == "--no-draw") {
       options.draw = false;
     } else if (arg == "--levels" && hasValue) {
@@ -359,12 +413,13 @@ int Main(int argc, char** argv) {
     }
   }
   std::printf(
-      "\nHeap allocations per frame after the first %lld frames of each run, and draw "
-      "calls per frame (every frame), by screen:\n",
+      "\nHeap allocations per frame after the first %lld frames of each run (the GL "
+      "driver's own, inside Mesa, counted apart), and draw calls per frame (every frame), by "
+      "screen:\n",
       static_cast<long long>(kWarmUpFrames));
   std::printf(
       "level  mode     screen        frames  allocs/fr    allocs  alloc frs  draws   "
-      "max\n");
+      "max  driver\n");
   for (size_t l = 0; l < options.levels.size(); ++l) {
     for (size_t m = 0; m < modes.size(); ++m)
       PrintScreens(options.levels[l], modes[m], screens[l][m]);

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Light.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleAtlas.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
@@ -42,34 +43,65 @@ void RenderQueue::GrowRanks() {
   }
 }
 
-uint32_t RenderQueue::OrderOf(const void* thing) {
+RenderQueue::RankSlot& RenderQueue::RankOf(const void* thing, bool& added) {
   if ((rankCount + 1) * 2 > ranks.size()) GrowRanks();
   const size_t mask = ranks.size() - 1;
   for (size_t i = std::hash<const void*>{}(thing)&mask;; i = (i + 1) & mask) {
     RankSlot& slot = ranks[i];
     if (slot.stamp != rankStamp) {
-      slot = RankSlot{thing, rankCount++, rankStamp};
-      return slot.rank;
+      slot = RankSlot{thing, rankCount++, 0, rankStamp};
+      added = true;
+      return slot;
     }
-    if (slot.thing == thing) return slot.rank;
+    if (slot.thing == thing) {
+      added = false;
+      return slot;
+    }
   }
+}
+
+namespace {
+
+// Materials that differ only in colour and emission draw alike: those come with each instance.
+// Blending, shading and texture are the draw's.
+bool DrawAlike(const Material& a, const Material& b) {
+  return a.shading == b.shading && a.blend == b.blend && a.IsTransparent() == b.IsTransparent() &&
+         a.texture == b.texture;
+}
+
+}  // namespace
+
+uint32_t RenderQueue::KindOf(const Material& material) {
+  bool added = false;
+  RankSlot& slot = RankOf(&material, added);
+  if (!added) return slot.kind;
+  uint32_t kind = 0;
+  while (kind < kinds.size() && !DrawAlike(*kinds[kind], material))
+    ++kind;
+  if (kind == kinds.size()) kinds.push_back(&material);
+  slot.kind = kind;
+  return kind;
 }
 
 void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& material,
                       const Mat4& model, Vec4 color) {
+  const uint32_t kind = KindOf(material);
+  bool added = false;
+  const uint64_t meshRank = RankOf(&mesh, added).rank & 0xFFFFF;
   Item item;
   item.mesh = &mesh;
-  item.material = &material;
+  item.material = kinds[kind];
   item.subMesh = mesh.GetSubMesh(subMeshIndex);
-  item.instance = InstanceData{model, color};
-  // Sort key, most significant first: transparency, shading, material, mesh, sub-mesh. Ranks
-  // are first-seen order rather than addresses, so the draw order repeats run to run.
+  const Color& glow = material.emission;
+  item.instance =
+      InstanceData{model, ToVec4(material.color) * color, Vec4(glow.r, glow.g, glow.b, 0.0f)};
+  // Sort key, most significant first: transparency, shading, material kind, mesh, sub-mesh.
+  // Ranks are first-seen order rather than addresses, so the draw order repeats run to run.
   const uint64_t transparent = material.IsTransparent() ? 1 : 0;
   const uint64_t shading = static_cast<uint64_t>(material.shading);
-  const uint64_t materialRank = OrderOf(&material) & 0xFFFFF;
-  const uint64_t meshRank = OrderOf(&mesh) & 0xFFFFF;
+  const uint64_t kindRank = kind & 0xFFFFF;
   const uint64_t sub = std::min<uint64_t>(subMeshIndex, 0xFF);
-  item.key = transparent << 63 | shading << 60 | materialRank << 40 | meshRank << 20 | sub;
+  item.key = transparent << 63 | shading << 60 | kindRank << 40 | meshRank << 20 | sub;
   items.push_back(item);
 }
 
@@ -129,6 +161,7 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   batches.clear();
   instances.clear();
   ClearRanks();
+  kinds.clear();
   light = nullptr;
   fog = nullptr;
   sky = nullptr;

@@ -25,16 +25,20 @@ struct RenderView {
   Quat rotation = glm::identity<Quat>();  ///< camera, world; billboards copy it
 };
 
-/// What one instance of a draw varies: its placement and a colour multiplied into the material.
+/// What one instance of a draw varies: its placement, and its material's colour (times the
+/// renderer's tint) and emission, so that materials differing only in those share a draw.
 struct InstanceData {
   Mat4 model{1.0f};
-  Vec4 color{1.0f};
+  Vec4 color{1.0f};     ///< material colour × tint, alpha included
+  Vec4 emission{0.0f};  ///< material emission, rgb
 };
 
-/// One instanced draw: a sub-mesh of one mesh with one material, for a run of instances.
+/// One instanced draw: a sub-mesh of one mesh, for a run of instances whose materials agree on
+/// everything but colour and emission (shading, texture, transparency).
 struct DrawBatch {
   const Mesh* mesh = nullptr;
-  const Material* material = nullptr;
+  const Material* material = nullptr;  ///< the first of the draw's materials met: its shading,
+                                       ///< texture and blending (colours come per instance)
   SubMesh subMesh;
   uint32_t firstInstance = 0;  ///< into RenderQueue::Instances()
   uint32_t instanceCount = 0;
@@ -48,10 +52,11 @@ struct RenderStats {
 };
 
 /// Turns the scene into draw batches: every visible renderer, skinned renderer and particle
-/// becomes an instance, and instances with the same (mesh, sub-mesh, material) share one draw.
-/// Opaque draws come first, sorted by shading, then material, then mesh, so consecutive draws
-/// change as little state as possible; transparent ones follow in the same order. Reuses its
-/// storage from frame to frame.
+/// becomes an instance, and instances with the same mesh and sub-mesh whose materials differ
+/// at most in colour and emission share one draw. Opaque draws come first, sorted by shading,
+/// then material kind, then mesh, so consecutive draws change as little state as possible;
+/// transparent ones follow in the same order. Reuses its storage from frame to frame, so a
+/// steady frame allocates nothing.
 class RenderQueue {
  public:
   /// Collects the active scene as seen from `view`.
@@ -81,7 +86,6 @@ class RenderQueue {
   void Visit(SceneObject& object, const RenderView& view);
   void Add(const Mesh& mesh, size_t subMeshIndex, const Material& material, const Mat4& model,
            Vec4 color);
-  uint32_t OrderOf(const void* thing);
 
   // First-seen ranks of materials and meshes, for a sort order that repeats run to run. Open
   // addressing over storage kept from frame to frame, emptied by moving to a new frame stamp,
@@ -89,16 +93,21 @@ class RenderQueue {
   struct RankSlot {
     const void* thing = nullptr;
     uint32_t rank = 0;
+    uint32_t kind = 0;   // materials: the index of their kind in `kinds`
     uint32_t stamp = 0;  // the frame the slot was filled in; older slots count as empty
   };
   void ClearRanks();
   void GrowRanks();
+  RankSlot& RankOf(const void* thing, bool& added);
+  /// The index in `kinds` of the first material met this frame that draws like `material`.
+  uint32_t KindOf(const Material& material);
 
   std::vector<Item> items;
   std::vector<std::pair<uint64_t, uint32_t>> order;  // (key, item index)
   std::vector<DrawBatch> batches;
   std::vector<InstanceData> instances;
-  std::vector<RankSlot> ranks;  // a power of two long, at most half full
+  std::vector<RankSlot> ranks;         // a power of two long, at most half full
+  std::vector<const Material*> kinds;  // one material of each kind met this frame
   uint32_t rankStamp = 0;
   uint32_t rankCount = 0;
   RenderStats stats;

@@ -16,6 +16,15 @@ void UiDrawList::Clear() {
   canvases.clear();
 }
 
+int UiBatch::SlotOf(const std::shared_ptr<const UiTexture>& texture) {
+  for (size_t i = 0; i < textureCount; ++i) {
+    if (textures[i] == texture) return static_cast<int>(i);
+  }
+  if (textureCount == kUiBatchTextures) return -1;
+  textures[textureCount] = texture;
+  return static_cast<int>(textureCount++);
+}
+
 UiMeshBuilder::UiMeshBuilder(UiDrawList& target, const Transform& element, const Camera* cam)
     : list(target), transform(element), camera(cam) {}
 
@@ -28,8 +37,11 @@ void UiMeshBuilder::AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color co
                             const std::shared_ptr<const UiTexture>& texture, float cornerRadius,
                             float feather) {
   if (rect.size.x <= 0.0f || rect.size.y <= 0.0f || color.a <= 0.0f || texture == nullptr) return;
-  if (list.batches.empty() || list.batches.back().texture != texture) {
-    list.batches.push_back(UiBatch{texture, static_cast<uint32_t>(list.indices.size()), 0});
+  int slot = list.batches.empty() ? -1 : list.batches.back().SlotOf(texture);
+  if (slot < 0) {
+    UiBatch& batch = list.batches.emplace_back();
+    batch.firstIndex = static_cast<uint32_t>(list.indices.size());
+    slot = batch.SlotOf(texture);
   }
   const Vec2 half = rect.size * 0.5f;
   const float radius = std::clamp(cornerRadius, 0.0f, std::min(half.x, half.y));
@@ -46,6 +58,7 @@ void UiMeshBuilder::AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color co
     v.halfSize = half;
     v.radius = radius;
     v.feather = feather;
+    v.texture = static_cast<float>(slot);
     list.vertices.push_back(v);
   }
   for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})

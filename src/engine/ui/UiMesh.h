@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,13 +26,22 @@ struct UiVertex {
   Vec2 halfSize{0.0f};   ///< half the quad's size, element units
   float radius = 0.0f;   ///< corner radius, element units; 0: square corners
   float feather = 0.0f;  ///< edge softness, element units; 0: one pixel of antialiasing
+  float texture = 0.0f;  ///< which of its batch's textures it samples (a whole number)
 };
 
-/// A run of triangles that share one texture.
+/// Textures one UI batch can sample; quads change batch only past this many in a row.
+inline constexpr size_t kUiBatchTextures = 8;
+
+/// A run of triangles drawn in one call: each vertex picks one of the batch's textures, so
+/// labels, panels and sprites of a canvas draw together.
 struct UiBatch {
-  std::shared_ptr<const UiTexture> texture;
+  std::array<std::shared_ptr<const UiTexture>, kUiBatchTextures> textures;
+  size_t textureCount = 0;
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
+
+  /// The slot of `texture` in the batch, adding it if there is room; -1 when full.
+  int SlotOf(const std::shared_ptr<const UiTexture>& texture);
 };
 
 /// Everything the UI draws in one frame, back to front.
@@ -44,8 +55,8 @@ struct UiDrawList {
 };
 
 /// Adds an element's quads to a draw list: rects in the element's local space go through its
-/// transform (and its canvas's camera) to the screen. Consecutive quads with one texture share a
-/// batch.
+/// transform (and its canvas's camera) to the screen. Consecutive quads share a batch while it
+/// has room for their textures.
 class UiMeshBuilder {
  public:
   UiMeshBuilder(UiDrawList& list, const Transform& element, const Camera* camera);

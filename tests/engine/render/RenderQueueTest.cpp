@@ -31,36 +31,40 @@ class RenderQueueTest : public EngineTest {
     return queue;
   }
 
-  // Instances per (mesh, material), from the batches.
-  std::map<std::pair<const Mesh*, const Material*>, uint32_t> Counts() const {
-    std::map<std::pair<const Mesh*, const Material*>, uint32_t> counts;
-    for (const DrawBatch& b : queue.Batches())
-      counts[{b.mesh, b.material}] += b.instanceCount;
+  // Instances per (mesh, red channel of their colour), from the batches.
+  std::map<std::pair<const Mesh*, float>, uint32_t> Counts() const {
+    std::map<std::pair<const Mesh*, float>, uint32_t> counts;
+    for (const DrawBatch& b : queue.Batches()) {
+      for (uint32_t i = 0; i < b.instanceCount; ++i)
+        ++counts[{b.mesh, queue.Instances()[b.firstInstance + i].color.x}];
+    }
     return counts;
   }
 
   RenderQueue queue;
   MaterialRef red = Material::Make(Color{1, 0, 0, 1});
   MaterialRef blue = Material::Make(Color{0, 0, 1, 1});
+  MaterialRef flat = Material::Make(Color{1, 1, 1, 1}, Shading::Unlit);
 };
 
-TEST_F(RenderQueueTest, OneDrawPerMeshAndMaterialPairWhateverTheObjectCount) {
-  // Interleaved on purpose: the batcher, not the scene order, brings pairs together.
+TEST_F(RenderQueueTest, OneDrawPerMeshAndMaterialKindWhateverTheObjectCount) {
+  // Interleaved on purpose: the batcher, not the scene order, brings instances together.
   for (int i = 0; i < 60; ++i) {
     Place("o" + std::to_string(i), i % 2 == 0 ? Primitive::Box : Primitive::Sphere,
           i % 3 == 0 ? red : blue, Vec3(static_cast<float>(i), 0, 0));
   }
   const RenderQueue& q = Build();
-  ASSERT_EQ(q.Batches().size(), 4u);
-  EXPECT_EQ(q.Stats().drawCalls, 4);
+  // Red and blue differ only in colour: one draw per mesh, each instance in its own colour.
+  ASSERT_EQ(q.Batches().size(), 2u);
+  EXPECT_EQ(q.Stats().drawCalls, 2);
   EXPECT_EQ(q.Stats().instances, 60);
   const Mesh* box = Mesh::Get(Primitive::Box).get();
   const Mesh* sphere = Mesh::Get(Primitive::Sphere).get();
   const auto counts = Counts();
-  EXPECT_EQ(counts.at({box, red.get()}), 10u);     // i % 6 == 0
-  EXPECT_EQ(counts.at({box, blue.get()}), 20u);    // even, not a multiple of 3
-  EXPECT_EQ(counts.at({sphere, red.get()}), 10u);  // i % 6 == 3
-  EXPECT_EQ(counts.at({sphere, blue.get()}), 20u);
+  EXPECT_EQ(counts.at({box, 1.0f}), 10u);     // red: i % 6 == 0
+  EXPECT_EQ(counts.at({box, 0.0f}), 20u);     // blue: even, not a multiple of 3
+  EXPECT_EQ(counts.at({sphere, 1.0f}), 10u);  // red: i % 6 == 3
+  EXPECT_EQ(counts.at({sphere, 0.0f}), 20u);
   // Each batch's instances are the placements of its own objects, contiguous.
   uint32_t next = 0;
   for (const DrawBatch& b : q.Batches()) {
@@ -70,17 +74,42 @@ TEST_F(RenderQueueTest, OneDrawPerMeshAndMaterialPairWhateverTheObjectCount) {
   EXPECT_EQ(next, q.Instances().size());
 }
 
-TEST_F(RenderQueueTest, SortsSoEachMaterialIsBoundOnce) {
+// What a material may change and still share its draw: colour and emission only.
+TEST_F(RenderQueueTest, MaterialsThatDrawDifferentlyKeepTheirOwnDraws) {
+  const MaterialRef glowing = Material::Make(Color{0, 1, 0, 1}, Shading::Lit, {1, 1, 0, 1});
+  const MaterialRef textured = Material::Make(Color{1, 1, 1, 1});
+  textured->texture = "stripes";
+  const MaterialRef glass = Material::Make(Color{1, 1, 1, 0.5f});
+  const MaterialRef glow = Material::Make(Color{1, 1, 1, 0.5f});
+  glow->blend = Blend::Additive;
+  Place("red", Primitive::Box, red);
+  Place("glowing", Primitive::Box, glowing);
+  Place("flat", Primitive::Box, flat);
+  Place("textured", Primitive::Box, textured);
+  Place("glass", Primitive::Box, glass);
+  Place("glow", Primitive::Box, glow);
+  const RenderQueue& q = Build();
+  // Red and glowing together; unlit, textured, glass and additive glow apart.
+  ASSERT_EQ(q.Batches().size(), 5u);
+  EXPECT_EQ(q.Batches()[0].instanceCount, 2u);
+  const InstanceData& second = q.Instances()[q.Batches()[0].firstInstance + 1];
+  EXPECT_EQ(second.color, Vec4(0, 1, 0, 1));
+  EXPECT_EQ(Vec3(second.emission), Vec3(1, 1, 0));
+  EXPECT_TRUE(q.Batches()[3].material->IsTransparent());  // transparent last
+  EXPECT_TRUE(q.Batches()[4].material->IsTransparent());
+}
+
+TEST_F(RenderQueueTest, SortsSoEachMaterialKindIsBoundOnce) {
   for (int i = 0; i < 12; ++i)
-    Place("o" + std::to_string(i), static_cast<Primitive>(i % 3), i % 2 == 0 ? red : blue);
+    Place("o" + std::to_string(i), static_cast<Primitive>(i % 3), i % 2 == 0 ? red : flat);
   const RenderQueue& q = Build();
   ASSERT_EQ(q.Batches().size(), 6u);
   int materialSwitches = 0;
   for (size_t i = 1; i < q.Batches().size(); ++i)
     materialSwitches += q.Batches()[i].material != q.Batches()[i - 1].material ? 1 : 0;
   EXPECT_EQ(materialSwitches, 1);
-  // One shading mode, two materials, a mesh per draw: 1 + 2 + 6.
-  EXPECT_EQ(q.Stats().stateChanges, 9);
+  // Two shading modes, two kinds of material, a mesh per draw: 2 + 2 + 6.
+  EXPECT_EQ(q.Stats().stateChanges, 10);
 }
 
 TEST_F(RenderQueueTest, HiddenRenderersAreNotDrawn) {
@@ -96,20 +125,22 @@ TEST_F(RenderQueueTest, HiddenRenderersAreNotDrawn) {
   EXPECT_EQ(Build().Stats().instances, 1);
 }
 
-TEST_F(RenderQueueTest, SwappingASharedMaterialMovesTheObjectToTheOtherDraw) {
+TEST_F(RenderQueueTest, SwappingASharedMaterialRecoloursTheObjectOrMovesItToAnotherDraw) {
   Place("a", Primitive::Box, red);
   MeshRenderer& b = Place("b", Primitive::Box, red);
   EXPECT_EQ(Build().Batches().size(), 1u);
   b.SetSharedMaterial(blue);
-  Build();
+  EXPECT_EQ(Build().Batches().size(), 1u);
   const Mesh* box = Mesh::Get(Primitive::Box).get();
-  EXPECT_EQ(Counts().at({box, red.get()}), 1u);
-  EXPECT_EQ(Counts().at({box, blue.get()}), 1u);
+  EXPECT_EQ(Counts().at({box, 1.0f}), 1u);
+  EXPECT_EQ(Counts().at({box, 0.0f}), 1u);
+  b.SetSharedMaterial(flat);
+  EXPECT_EQ(Build().Batches().size(), 2u);
 }
 
 TEST_F(RenderQueueTest, EachMaterialOfAListDrawsTheMeshAgain) {
   MeshRenderer& r = Place("a", Primitive::Box, red);
-  r.SetSharedMaterials({red, blue});
+  r.SetSharedMaterials({red, flat});
   const RenderQueue& q = Build();
   EXPECT_EQ(q.Stats().drawCalls, 2);
   EXPECT_EQ(q.Stats().instances, 2);

@@ -20,7 +20,8 @@ namespace sr {
 namespace {
 
 constexpr uint64_t kForgetAfterFrames = 120;  // GPU copies of meshes no longer drawn
-constexpr GLuint kInstanceAttribute = 3;      // four model columns, then the colour
+constexpr GLuint kInstanceAttribute = 3;      // four model columns, the colour, the emission
+constexpr GLuint kInstanceAttributes = 6;
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
@@ -195,9 +196,6 @@ void GlRenderer::SetFrameUniforms(const RenderView& view) {
 
 void GlRenderer::SetMaterial(const Material& material) {
   const GLuint p = sceneProgram.Id();
-  glUniform4f(glGetUniformLocation(p, "uColor"), material.color.r, material.color.g,
-              material.color.b, material.color.a);
-  Uniform3(glGetUniformLocation(p, "uEmission"), material.emission);
   glUniform1i(glGetUniformLocation(p, "uShading"), static_cast<GLint>(material.shading));
   const GLuint texture = material.texture.empty() ? 0 : Texture(material.texture);
   glUniform1i(glGetUniformLocation(p, "uHasTexture"), texture != 0 ? 1 : 0);
@@ -262,6 +260,8 @@ void GlRenderer::DrawScene(const RenderView& view) {
     }
     glVertexAttribPointer(kInstanceAttribute + 4, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                           Offset(base + offsetof(InstanceData, color)));
+    glVertexAttribPointer(kInstanceAttribute + 5, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          Offset(base + offsetof(InstanceData, emission)));
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.subMesh.indexCount),
                             GL_UNSIGNED_INT, Offset(batch.subMesh.firstIndex * sizeof(uint32_t)),
                             static_cast<GLsizei>(batch.instanceCount));
@@ -314,7 +314,7 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           Offset(offsetof(Vertex, normal)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, uv)));
-    for (GLuint a = 0; a < kInstanceAttribute + 5; ++a) {
+    for (GLuint a = 0; a < kInstanceAttribute + kInstanceAttributes; ++a) {
       glEnableVertexAttribArray(a);
       if (a >= kInstanceAttribute) glVertexAttribDivisor(a, 1);
     }

@@ -15,12 +15,14 @@ layout(location = 3) in vec4 aModel0;
 layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
-layout(location = 7) in vec4 aColor;
+layout(location = 7) in vec4 aColor;     // the material's colour × the renderer's tint
+layout(location = 8) in vec4 aEmission;  // the material's emission (rgb)
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vEmission;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -28,6 +30,7 @@ void main() {
   vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUv = aUv;
   vColor = aColor;
+  vEmission = aEmission.rgb;
   gl_Position = uViewProj * world;
 }
 )";
@@ -37,8 +40,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-uniform vec4 uColor;
-uniform vec3 uEmission;
+in vec3 vEmission;
 uniform int uShading;       // 0 lit, 1 unlit, 2 particle
 uniform int uHasTexture;
 uniform int uSprites;       // 1: the particle atlas's sprites, whose pictures carry their shape
@@ -52,15 +54,15 @@ uniform vec3 uFogColor;
 uniform vec3 uFog;          // start, end, on (0 or 1)
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec4 base = uColor * vColor;
+  vec4 base = vColor;
   if (uHasTexture != 0) base *= texture(uTexture, vUv);
   vec3 rgb;
   if (uShading == 0) {
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
-    rgb = base.rgb * (uAmbient + uLightColor * diffuse) + uEmission;
+    rgb = base.rgb * (uAmbient + uLightColor * diffuse) + vEmission;
   } else {
-    rgb = base.rgb + uEmission;
+    rgb = base.rgb + vEmission;
   }
   if (uShading == 2) {
     if (uSprites == 0) {

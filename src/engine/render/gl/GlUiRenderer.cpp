@@ -16,13 +16,16 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
 layout(location = 4) in vec4 aShape;  // half size, radius, feather
+layout(location = 5) in float aTexture;  // which of the batch's textures
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vLocal;
 out vec4 vShape;
+flat out int vTexture;
 void main() {
   vUv = aUv;
+  vTexture = int(aTexture + 0.5);
   vColor = aColor;
   vLocal = aLocal;
   vShape = aShape;
@@ -35,12 +38,29 @@ in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 in vec4 vShape;
-uniform sampler2D uTexture;
-uniform int uCoverage;  // 1: the texture holds coverage in red (font atlas)
+flat in int vTexture;
+uniform sampler2D uTextures[8];
+uniform int uCoverage[8];  // 1: that texture holds coverage in red (font atlas)
 layout(location = 0) out vec4 fragColor;
+// Samplers may only be indexed by constants here (GLES 3), hence the chain; the gradients are
+// taken outside it, where every fragment of a quad agrees.
+vec4 Sample(int slot, vec2 uv, vec2 dx, vec2 dy) {
+  if (slot == 0) return textureGrad(uTextures[0], uv, dx, dy);
+  if (slot == 1) return textureGrad(uTextures[1], uv, dx, dy);
+  if (slot == 2) return textureGrad(uTextures[2], uv, dx, dy);
+  if (slot == 3) return textureGrad(uTextures[3], uv, dx, dy);
+  if (slot == 4) return textureGrad(uTextures[4], uv, dx, dy);
+  if (slot == 5) return textureGrad(uTextures[5], uv, dx, dy);
+  if (slot == 6) return textureGrad(uTextures[6], uv, dx, dy);
+  return textureGrad(uTextures[7], uv, dx, dy);
+}
 void main() {
-  vec4 texel = texture(uTexture, vUv);
-  if (uCoverage != 0) texel = vec4(1.0, 1.0, 1.0, texel.r);
+  vec4 texel = Sample(vTexture, vUv, dFdx(vUv), dFdy(vUv));
+  int coverage = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (i == vTexture) coverage = uCoverage[i];
+  }
+  if (coverage != 0) texel = vec4(1.0, 1.0, 1.0, texel.r);
   vec4 color = vColor * texel;
   float radius = vShape.z;
   if (radius > 0.0 || vShape.w > 0.0) {
@@ -71,7 +91,7 @@ bool GlUiRenderer::Initialise() {
     return false;
   }
   screenUniform = program.Uniform("uScreen");
-  textureUniform = program.Uniform("uTexture");
+  texturesUniform = program.Uniform("uTextures");
   coverageUniform = program.Uniform("uCoverage");
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vertexBuffer);
@@ -93,6 +113,7 @@ bool GlUiRenderer::Initialise() {
   static_assert(offsetof(UiVertex, radius) == offsetof(UiVertex, halfSize) + 2 * sizeof(float));
   static_assert(offsetof(UiVertex, feather) == offsetof(UiVertex, radius) + sizeof(float));
   attribute(4, 4, offsetof(UiVertex, halfSize));
+  attribute(5, 1, offsetof(UiVertex, texture));
   glBindVertexArray(0);
   ready = glGetError() == GL_NO_ERROR;
   if (!ready) Log::Error("UI renderer: GL refused the vertex layout");
@@ -136,8 +157,8 @@ void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {
   glViewport(0, 0, width, height);
   glUseProgram(program.Id());
   glUniform2f(screenUniform, static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(textureUniform, 0);
-  glActiveTexture(GL_TEXTURE0);
+  const GLint units[kUiBatchTextures] = {0, 1, 2, 3, 4, 5, 6, 7};
+  glUniform1iv(texturesUniform, static_cast<GLsizei>(kUiBatchTextures), units);
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER,
@@ -147,15 +168,21 @@ void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {
                static_cast<GLsizeiptr>(drawList.indices.size() * sizeof(uint32_t)),
                drawList.indices.data(), GL_STREAM_DRAW);
   for (const UiBatch& batch : drawList.batches) {
-    if (batch.indexCount == 0 || batch.texture == nullptr) continue;
-    glBindTexture(GL_TEXTURE_2D, Texture(*batch.texture));
-    glUniform1i(coverageUniform, batch.texture->Channels() == 1 ? 1 : 0);
+    if (batch.indexCount == 0 || batch.textureCount == 0) continue;
+    GLint coverage[kUiBatchTextures] = {};
+    for (size_t i = 0; i < batch.textureCount; ++i) {
+      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, Texture(*batch.textures[i]));
+      coverage[i] = batch.textures[i]->Channels() == 1 ? 1 : 0;
+    }
+    glUniform1iv(coverageUniform, static_cast<GLsizei>(kUiBatchTextures), coverage);
     glDrawElements(
         GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
         reinterpret_cast<const void*>(static_cast<size_t>(batch.firstIndex) * sizeof(uint32_t)));
     ++drawCalls;
   }
   glBindVertexArray(0);
+  glActiveTexture(GL_TEXTURE0);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (cull) glEnable(GL_CULL_FACE);
   if (!blend) glDisable(GL_BLEND);

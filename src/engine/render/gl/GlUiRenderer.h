@@ -42,7 +42,7 @@ class GlUiRenderer {
 
   gl::GlProgram program;
   GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
-  GLint screenUniform = -1, textureUniform = -1, coverageUniform = -1;
+  GLint screenUniform = -1, texturesUniform = -1, coverageUniform = -1;
   std::unordered_map<uint64_t, GLuint> textures;  // by UiTexture::Id()
   UiDrawList list;
   int drawCalls = 0;

@@ -237,7 +237,8 @@ TEST_F(GlRendererTest, ParticleBurstShowsUntilItEnds) {
   EXPECT_TRUE(Near(Centre(), Sky()));
 }
 
-TEST_F(GlRendererTest, ManyObjectsTakeOneDrawPerPairPlusThePostPass) {
+// Materials that differ only in colour share a draw; each object still shows its own colour.
+TEST_F(GlRendererTest, ManyObjectsTakeOneDrawPerMeshPlusThePostPass) {
   const MaterialRef a = Material::Make(Color{1, 0, 0, 1}), b = Material::Make(Color{0, 1, 0, 1});
   for (int i = 0; i < 2000; ++i) {
     SceneObject& object = Create("o");
@@ -248,8 +249,15 @@ TEST_F(GlRendererTest, ManyObjectsTakeOneDrawPerPairPlusThePostPass) {
     r.SetSharedMaterial(i % 3 == 0 ? a : b);
   }
   Frame();
-  EXPECT_EQ(renderer->LastStats().drawCalls, 5);
+  EXPECT_EQ(renderer->LastStats().drawCalls, 3);
   EXPECT_EQ(renderer->LastStats().instances, 2000);
+  bool red = false, green = false;
+  for (size_t p = 0; p + 3 < pixels.size(); p += 4) {
+    red = red || (pixels[p] > 2 * pixels[p + 1] + 20 && pixels[p] > 2 * pixels[p + 2] + 20);
+    green = green || (pixels[p + 1] > 2 * pixels[p] + 20 && pixels[p + 1] > 2 * pixels[p + 2] + 20);
+  }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(green);
 }
 
 TEST_F(GlRendererTest, ScreenshotRoundTripsThroughPng) {

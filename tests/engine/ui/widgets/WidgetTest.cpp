@@ -270,7 +270,7 @@ TEST_F(WidgetTest, CanvasesDrawInSortOrder) {
   ASSERT_EQ(list.vertices.size(), 8u);
   EXPECT_EQ(list.vertices[0].color, second.color);
   EXPECT_EQ(list.vertices[4].color, first.color);
-  EXPECT_EQ(list.batches.size(), 1u);  // both solid: one texture, one batch
+  EXPECT_EQ(list.batches.size(), 1u);  // one batch, whatever the textures
   // The overlay's element lands at its pixel rect.
   EXPECT_EQ(list.vertices[4].position, Vec2(340.0f, 910.0f));
   EXPECT_EQ(list.vertices[6].position, Vec2(740.0f, 1010.0f));
