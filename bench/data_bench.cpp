@@ -2,6 +2,7 @@
 // of parsing its JSON.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,20 +102,22 @@ void BM_InstantiateOnly(benchmark::State& state) {
   ReportPerObject(state, state.range(0));
 }
 
-// The scene file of the load benchmarks: 100 groups of five objects.
-const std::string& SceneText() {
-  static const std::string text = SceneJson(100);
+// The scene file of the load benchmarks: groups of five objects, `objects` in all.
+const std::string& SceneText(int64_t objects) {
+  static std::map<int64_t, std::string> texts;
+  std::string& text = texts[objects];
+  if (text.empty()) text = SceneJson(objects / 5);
   return text;
 }
-constexpr int64_t kSceneObjects = 500;
 
 // A scene file from memory into detached objects, references resolved; the objects are
 // destroyed outside the timed region.
-void BM_LoadScene500(benchmark::State& state) {
+void BM_LoadScene(benchmark::State& state) {
   RegisterFixtureTypes();
   BenchRun run;
   Scene& scene = run.GetScene();
-  const std::string& text = SceneText();
+  const int64_t objects = state.range(0);
+  const std::string& text = SceneText(objects);
   for (auto _ : state) {
     std::vector<SceneObject*> roots;
     IdScope ids;
@@ -132,30 +135,30 @@ void BM_LoadScene500(benchmark::State& state) {
     for (SceneObject* root : roots)
       scene.DestroyImmediate(*root);
     state.ResumeTiming();
-    if (built != static_cast<size_t>(kSceneObjects)) {
-      state.SkipWithError("the scene did not build 500 objects");
+    if (built != static_cast<size_t>(objects)) {
+      state.SkipWithError("the scene did not build every object");
       break;
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  ReportPerObject(state, kSceneObjects);
+  ReportPerObject(state, objects);
 }
 
 // The floor: parsing the same bytes into a JSON document and freeing it.
-void BM_ParseScene500(benchmark::State& state) {
-  const std::string& text = SceneText();
+void BM_ParseScene(benchmark::State& state) {
+  const std::string& text = SceneText(state.range(0));
   for (auto _ : state) {
     Json doc = Json::parse(text);
     benchmark::DoNotOptimize(doc);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  ReportPerObject(state, kSceneObjects);
+  ReportPerObject(state, state.range(0));
 }
 
 BENCHMARK(BM_InstantiateDestroy)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstantiateOnly)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadScene500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseScene500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadScene)->Arg(100)->Arg(500)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseScene)->Arg(100)->Arg(500)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sr::bench

@@ -638,7 +638,8 @@ struct PhysicsWorldImpl {
         if (single) break;
       }
     }
-    std::sort(current.begin(), current.end());
+    // Bullet keeps its manifolds in the order they were made, which is often already sorted.
+    if (!std::is_sorted(current.begin(), current.end())) std::sort(current.begin(), current.end());
     current.erase(
         std::unique(current.begin(), current.end(),
                     [](const ContactPair& x, const ContactPair& y) { return x.SameKey(y); }),
@@ -663,7 +664,8 @@ struct PhysicsWorldImpl {
            !collider->GetObject().IsDestroyPending();
   }
 
-  static void CallHooks(SceneObject& object, Collider& other, bool trigger, Phase phase) {
+  // Returns whether any hook ran (only then can the scene have changed under the caller).
+  static bool CallHooks(SceneObject& object, Collider& other, bool trigger, Phase phase) {
     uint32_t bit;
     if (trigger) {
       bit = phase == Phase::Enter  ? kHookTriggerEnter
@@ -672,14 +674,21 @@ struct PhysicsWorldImpl {
     } else {
       bit = phase == Phase::Enter ? kHookCollisionBegin : kHookCollisionEnd;
     }
-    const Ref<SceneObject> self(object);
-    const Ref<Collider> otherRef(other);
+    bool called = false;
+    Ref<SceneObject> self;
+    Ref<Collider> otherRef;
     // By index: a hook may add components to this object.
     for (size_t i = 0; i < object.Components().size(); ++i) {
       Component* component = object.Components()[i].get();
       if (!component->IsBehaviour()) continue;
       auto* behaviour = static_cast<Behaviour*>(component);
       if (!(behaviour->Hooks() & bit) || !behaviour->IsActiveAndEnabled()) continue;
+      if (!called) {
+        // Held only once a hook is about to run: most pairs of a step have no listener.
+        self = Ref<SceneObject>(object);
+        otherRef = Ref<Collider>(other);
+        called = true;
+      }
       Collider& o = *otherRef.Get();
       if (trigger) {
         if (phase == Phase::Enter)
@@ -693,25 +702,35 @@ struct PhysicsWorldImpl {
       } else {
         behaviour->OnCollisionEnd(o);
       }
-      if (self == nullptr || otherRef == nullptr) return;
+      if (self == nullptr || otherRef == nullptr) return true;
     }
+    return called;
   }
 
   // Sends one side's events: the collider's object, then its body's object if that is above it.
+  // Handles are resolved again only after a hook ran, so a pair nobody listens to costs no
+  // more lookups.
   void DeliverSide(Handle selfHandle, Handle otherHandle, bool trigger, Phase phase) {
     auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
     auto* other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
     if (self == nullptr || other == nullptr) return;
     const int32_t bodySlot =
         self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].body : -1;
-    const Ref<SceneObject> bodyObject(
-        bodySlot >= 0 ? &bodies[static_cast<size_t>(bodySlot)].rb->GetObject() : nullptr);
-    CallHooks(self->GetObject(), *other, trigger, phase);
-    SceneObject* above = bodyObject.Get();
-    self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
-    other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
-    if (above == nullptr || self == nullptr || other == nullptr || above == &self->GetObject())
+    SceneObject* above =
+        bodySlot >= 0 ? &bodies[static_cast<size_t>(bodySlot)].rb->GetObject() : nullptr;
+    if (above == &self->GetObject()) above = nullptr;
+    if (above == nullptr) {
+      CallHooks(self->GetObject(), *other, trigger, phase);
       return;
+    }
+    const Ref<SceneObject> bodyObject(*above);
+    if (CallHooks(self->GetObject(), *other, trigger, phase)) {
+      above = bodyObject.Get();
+      self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
+      other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
+      if (above == nullptr || self == nullptr || other == nullptr || above == &self->GetObject())
+        return;
+    }
     CallHooks(*above, *other, trigger, phase);
   }
 

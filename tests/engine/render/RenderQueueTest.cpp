@@ -200,16 +200,20 @@ TEST_F(RenderQueueTest, ParticlesAreBillboardsFacingTheView) {
   EXPECT_NEAR(glm::length(Vec3(model[0])), 2.0f, 1e-5f);
 }
 
-TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialAndSprite) {
+// Particles of every system share a draw per sprite while their materials draw alike (another
+// colour alone does not part them; another blend does).
+TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialKindAndSprite) {
   struct Case {
     ParticleSprite first, second;
     bool sameMaterial;
+    Blend secondBlend;
     size_t draws;
   };
   const Case cases[] = {
-      {ParticleSprite::Star, ParticleSprite::Star, true, 1},
-      {ParticleSprite::Star, ParticleSprite::Shard, true, 2},
-      {ParticleSprite::Puff, ParticleSprite::Puff, false, 2},
+      {ParticleSprite::Star, ParticleSprite::Star, true, Blend::Alpha, 1},
+      {ParticleSprite::Star, ParticleSprite::Shard, true, Blend::Alpha, 2},
+      {ParticleSprite::Puff, ParticleSprite::Puff, false, Blend::Alpha, 1},
+      {ParticleSprite::Puff, ParticleSprite::Puff, false, Blend::Additive, 2},
   };
   for (const Case& c : cases) {
     const MaterialRef shared = Material::Make(Color{}, Shading::Particle);
@@ -220,7 +224,8 @@ TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialAndSprite) {
     one.sprite = c.first;
     two.sprite = c.second;
     one.material = shared;
-    two.material = c.sameMaterial ? shared : Material::Make(Color{}, Shading::Particle);
+    two.material = c.sameMaterial ? shared : Material::Make(Color{0, 1, 0, 1}, Shading::Particle);
+    if (!c.sameMaterial) two.material->blend = c.secondBlend;
     one.Play();
     two.Play();
     Build();
