@@ -298,9 +298,13 @@ void PrintTimes(int level, const char* mode, const RunResult& run) {
   std::sort(sorted.begin(), sorted.end());
   const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
   const double worst = sorted.back();
-  std::printf("%5d  %-8s %6zu %10.3f %10.3f %10.3f %8.1f %7zu %10.1f  %s\n", level, mode, ms.size(),
-              mean, p99, worst, worst / mean, worstAt + 1, run.firstFrameMs,
-              run.won ? "won" : "NOT WON");
+  // After the first second, once the scene has started: where a hitch in play would show.
+  double settled = 0;
+  for (size_t i = static_cast<size_t>(kWarmUpFrames); i < run.frames.size(); ++i)
+    settled = std::max(settled, run.frames[i].ms);
+  std::printf("%5d  %-8s %6zu %10.3f %10.3f %10.3f %8.1f %7zu %10.3f %8.1f %10.1f  %s\n", level,
+              mode, ms.size(), mean, p99, worst, worst / mean, worstAt + 1, settled, settled / mean,
+              run.firstFrameMs, run.won ? "won" : "NOT WON");
 }
 
 void PrintScreens(int level, const char* mode, const std::array<ScreenFigures, kScreens>& screens) {
@@ -390,8 +394,8 @@ int Main(int argc, char** argv) {
       "each frame's fastest of %d runs, drawn: one run):\n",
       static_cast<long long>(options.resultsFrames), options.runs);
   std::printf(
-      "level  mode     frames       mean        p99      worst  w/mean   at fr  "
-      "first fr  outcome\n");
+      "level  mode     frames       mean        p99      worst  w/mean   at fr  worst>1s  "
+      "w/mean  first fr  outcome\n");
   std::vector<std::array<std::array<ScreenFigures, kScreens>, 2>> screens(options.levels.size());
   for (size_t l = 0; l < options.levels.size(); ++l) {
     const int level = options.levels[l];

@@ -64,7 +64,7 @@ def main(argv):
     if not points:
         sys.stderr.write("no benchmark of a known family in the given files\n")
         return 1
-    fig, ax = plt.subplots(figsize=(8, 5))
+    fig, ax = plt.subplots(figsize=(10, 5))
     for family, label in SERIES.items():
         if family not in points:
             continue
@@ -76,7 +76,7 @@ def main(argv):
     ax.set_ylabel("cost per object (ns)")
     ax.set_title("Cost per object against scene size (flat is the goal)")
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize=8)
+    ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1.0))
     fig.tight_layout()
     fig.savefig(argv[1], dpi=100)
     return 0
