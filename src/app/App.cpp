@@ -10,11 +10,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Demo.h"
 #include "app/GameDataCheck.h"
-#include "enchanting/EnchantingTypes.h"
-#include "engine/anim/Animator.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Wav.h"
@@ -23,7 +19,6 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/data/AssetDatabase.h"
-#include "engine/physics/Collider.h"
 #include "engine/platform/OffscreenContext.h"
 #include "engine/platform/Replay.h"
 #include "engine/platform/Runtime.h"
@@ -31,36 +26,13 @@
 #include "engine/platform/desktop/DesktopPlatform.h"
 #include "engine/platform/headless/HeadlessLoop.h"
 #include "engine/render/Material.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/UiTypes.h"
 #include "game/GameController.h"
-#include "game/GameTypes.h"
-#include "hazards/HazardTypes.h"
-#include "player/PlayerTypes.h"
-#include "presentation/PresentationTypes.h"
-#include "ui/UiTypes.h"
 
 namespace sr {
-
-void RegisterTypes() {
-  RegisterDemoTypes();
-  RegisterAnimTypes();
-  RegisterAudioTypes();
-  RegisterUiTypes();
-  RegisterRenderTypes();
-  RegisterPhysicsTypes();
-  // Each game folder registers its own behaviours, bottom of the stack first.
-  spellrun::RegisterPresentationTypes();
-  spellrun::RegisterHazardTypes();
-  spellrun::RegisterEnchantingTypes();
-  spellrun::RegisterPlayerTypes();
-  spellrun::RegisterGameTypes();
-  spellrun::RegisterUiTypes();
-}
 
 namespace {
 

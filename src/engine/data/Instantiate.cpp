@@ -22,7 +22,8 @@ SceneObject& CopyStructure(Scene& scene, const SceneObject& source, CloneMap& co
   copies[&source] = &copy;
   copies[&from] = &to;
   for (const auto& component : source.Components()) {
-    const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(*component)));
+    const Component& held = *component;  // typeid of a plain reference: no side effects
+    const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(held)));
     if (type == nullptr) {
       Log::Error("'", source.Name(), "' has a component of an unregistered type; it is not copied");
       continue;
@@ -45,7 +46,8 @@ void CopyFields(const SceneObject& source, const CloneMap& copies) {
   for (const auto& component : source.Components()) {
     auto it = copies.find(component.get());
     if (it == copies.end()) continue;
-    const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(*component)));
+    const Component& held = *component;
+    const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(held)));
     for (const auto& field : type->Fields())
       field->Copy(static_cast<Component&>(*it->second), *component, copies);
   }

@@ -61,14 +61,14 @@ uint64_t StateHash::OfScene(const Scene& scene) {
 
 uint64_t StateHash::OfSettings(const StoredSettings& settings) {
   StateHash hash;
-  settings.ForEach([&](std::string_view key, const StoredSettings::Value& value) {
+  settings.ForEach([&](std::string_view key, const StoredSettings::Value& stored) {
     hash.String(key);
-    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+    if (const auto* i = std::get_if<std::int32_t>(&stored)) {
       hash.U64(0);
       hash.U64(static_cast<uint32_t>(*i));
     } else {
       hash.U64(1);
-      hash.Float(std::get<float>(value));
+      hash.Float(std::get<float>(stored));
     }
   });
   return hash.Value();

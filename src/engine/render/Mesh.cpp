@@ -109,7 +109,7 @@ void BuildCylinder(Mesh& mesh) {
 void BuildCapsule(Mesh& mesh) {
   // Two hemispheres whose equators repeat, so the rows between them form the straight side.
   const int rows = 2 * kCapRings + 1;
-  AddGrid(mesh, kRoundSegments, rows, [rows](int col, int row) {
+  AddGrid(mesh, kRoundSegments, rows, [](int col, int row) {
     const bool top = row > kCapRings;
     const int ring = top ? row - 1 : row;
     const float lat = (Fraction(ring, 2 * kCapRings) - 0.5f) * kPi;

@@ -63,7 +63,7 @@ class FileAnalyticsSink : public AnalyticsSink {
 
  private:
   struct FileCloser {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
+    void operator()(std::FILE* open) const { std::fclose(open); }
   };
 
   bool Open();

@@ -1,7 +1,6 @@
 #include "engine/platform/desktop/DesktopPlatform.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,8 +11,8 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/GuiLayer.h"
 #include "engine/platform/Runtime.h"
-#include "engine/platform/desktop/GuiLayer.h"
 #include "engine/platform/desktop/SdlKeys.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
@@ -103,7 +102,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     return false;
   }
   runtime.GetScene().AddSystem(*renderer);
-  gui = std::make_unique<GuiLayer>(window, glContext, gles);
+  gui = std::make_unique<GuiLayer>(gles);
   runtime.GetScene().AddSystem(*gui);  // after the renderer: the GUI draws over the scene
   return true;
 }
@@ -181,6 +180,7 @@ bool DesktopPlatform::Frame(double realDelta) {
     HandleEvent(event);
   if (quitRequested) return false;
   ApplySwapInterval();
+  UpdateGuiView();
   runtime.Tick(realDelta);
   const int64_t frame = Time::frameCount;
   bool end = false;
@@ -196,7 +196,7 @@ bool DesktopPlatform::Frame(double realDelta) {
 }
 
 void DesktopPlatform::HandleEvent(const SDL_Event& event) {
-  if (gui != nullptr) gui->ProcessEvent(event);
+  if (gui != nullptr) FeedGui(event);
   switch (event.type) {
     case SDL_QUIT:
       quitRequested = true;
@@ -223,6 +223,37 @@ void DesktopPlatform::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       HandleKey(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopPlatform::UpdateGuiView() {
+  if (gui == nullptr) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  const Vec2 points(static_cast<float>(w), static_cast<float>(h));
+  gui->SetView(points, PointsToPixels(points) / points);
+}
+
+// The GUI sees every mouse event in window points, SDL's mouse copies of touches included.
+void DesktopPlatform::FeedGui(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      gui->PointerMoved(
+          Vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT) break;
+      gui->PointerButton(
+          Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+          event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) gui->PointerLeft();
       break;
     default:
       break;

@@ -85,6 +85,8 @@ class DesktopPlatform {
   void Close();
   bool CreateContext(std::string& error);
   void UpdateScreenSize();
+  void UpdateGuiView();
+  void FeedGui(const SDL_Event& event);
   void HandleWindowEvent(const SDL_Event& event);
   void HandleMouse(const SDL_Event& event);
   void HandleFinger(const SDL_Event& event);

@@ -1,16 +1,15 @@
-#include "engine/platform/desktop/GuiLayer.h"
+#include "engine/platform/GuiLayer.h"
 
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <cfloat>
 #include <filesystem>
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/gl/GlApi.h"
 
 namespace sr {
 namespace {
@@ -30,32 +29,17 @@ ImVec4 Tinted(const ImVec4& colour, Color tint) {
   return ImVec4(colour.x * tint.r, colour.y * tint.g, colour.z * tint.b, colour.w * tint.a);
 }
 
-// Screen pixels per window point (above 1 on high-density displays).
-Vec2 PixelsPerPoint(SDL_Window* window) {
-  int w = 0, h = 0, pw = 0, ph = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  SDL_GL_GetDrawableSize(window, &pw, &ph);
-  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return Vec2(1.0f);
-  return Vec2(static_cast<float>(pw) / static_cast<float>(w),
-              static_cast<float>(ph) / static_cast<float>(h));
-}
-
 }  // namespace
 
-GuiLayer::GuiLayer(SDL_Window* sdlWindow, void* glContext, bool gles) : window(sdlWindow) {
+GuiLayer::GuiLayer(bool gles) {
   IMGUI_CHECKVERSION();
   context = ImGui::CreateContext();
   ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the layout comes from code each pass; nothing to remember
   io.LogFilename = nullptr;
-  if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
-    Log::Error("the immediate-mode GUI cannot start on this window");
-    return;
-  }
   if (!ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core")) {
     Log::Error("the immediate-mode GUI cannot start on this GL context");
-    ImGui_ImplSDL2_Shutdown();
     return;
   }
   LoadFont();
@@ -66,10 +50,7 @@ GuiLayer::GuiLayer(SDL_Window* sdlWindow, void* glContext, bool gles) : window(s
 GuiLayer::~GuiLayer() {
   if (Gui::IsDrawing()) Gui::SetBackend(nullptr);
   ImGui::SetCurrentContext(context);
-  if (ready) {
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-  }
+  if (ready) ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(context);
 }
 
@@ -101,27 +82,24 @@ void GuiLayer::ApplyStyle() {
   style.WindowBorderSize = 0.0f;
 }
 
-void GuiLayer::ProcessEvent(const SDL_Event& event) {
-  if (!ready) return;
-  ImGui::SetCurrentContext(context);
-  ImGui_ImplSDL2_ProcessEvent(&event);
-  switch (event.type) {
-    case SDL_MOUSEMOTION:
-      pointer = Vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (event.button.button != SDL_BUTTON_LEFT) break;
-      pointer = Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-      pointerDown = event.type == SDL_MOUSEBUTTONDOWN;
-      pressLatched = pressLatched || pointerDown;
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_LEAVE && !pointerDown) pointer = Vec2(-1.0e30f);
-      break;
-    default:
-      break;
-  }
+void GuiLayer::SetView(Vec2 points, Vec2 scale) {
+  if (points.x <= 0.0f || points.y <= 0.0f || scale.x <= 0.0f || scale.y <= 0.0f) return;
+  viewPoints = points;
+  pixelsPerPoint = scale;
+}
+
+void GuiLayer::PointerMoved(Vec2 point) {
+  pointer = point;
+}
+
+void GuiLayer::PointerButton(Vec2 point, bool down) {
+  pointer = point;
+  pointerDown = down;
+  pressLatched = pressLatched || down;
+}
+
+void GuiLayer::PointerLeft() {
+  if (!pointerDown) pointer = Vec2(-1.0e30f);
 }
 
 bool GuiLayer::WantsPress(Vec2 windowPoint) const {
@@ -135,10 +113,13 @@ bool GuiLayer::WantsPress(Vec2 windowPoint) const {
   return ImGui::GetIO().WantCaptureMouse;
 }
 
-// The SDL backend reads the pointer from SDL's global mouse state; ours comes from the events,
-// so it overrides the backend's reading. A press shorter than a frame still shows for one pass.
+// The view and the pointer as the platform last reported them. A press shorter than a frame
+// still shows for one pass.
 void GuiLayer::FeedPointer() {
   ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(viewPoints.x, viewPoints.y);
+  io.DisplayFramebufferScale = ImVec2(pixelsPerPoint.x, pixelsPerPoint.y);
+  io.DeltaTime = Time::unscaledDeltaTime > 0.0f ? Time::unscaledDeltaTime : 1.0f / 60.0f;
   io.MousePos = pointer.x < -1.0e29f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(pointer.x, pointer.y);
   io.MouseDown[0] = pointerDown || pressLatched;
   pressLatched = false;
@@ -148,7 +129,6 @@ void GuiLayer::BeginGuiPass() {
   if (!ready) return;
   ImGui::SetCurrentContext(context);
   ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
   FeedPointer();
   ImGui::NewFrame();
   areas.clear();
@@ -172,7 +152,7 @@ void GuiLayer::EndGuiPass() {
 }
 
 void GuiLayer::BeginArea(const GuiRect& pixels) {
-  const Vec2 scale = PixelsPerPoint(window);
+  const Vec2 scale = pixelsPerPoint;
   ImGui::SetNextWindowPos(ImVec2(pixels.x / scale.x, pixels.y / scale.y), ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(pixels.width / scale.x, pixels.height / scale.y),
                            ImGuiCond_Always);
@@ -207,7 +187,7 @@ void GuiLayer::EnsureArea() {
 void GuiLayer::PrepareControl(const GuiStyle& style, Color tint, int colours) {
   EnsureArea();
   const float size = style.fontSize > 0.0f ? style.fontSize : kDefaultFontSize;
-  ImGui::SetWindowFontScale(size / PixelsPerPoint(window).y / fontBase);
+  ImGui::SetWindowFontScale(size / pixelsPerPoint.y / fontBase);
   const ImGuiStyle& base = ImGui::GetStyle();
   const ImGuiCol tinted[] = {ImGuiCol_Text, ImGuiCol_Button, ImGuiCol_ButtonHovered,
                              ImGuiCol_ButtonActive};

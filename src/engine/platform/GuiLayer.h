@@ -7,27 +7,25 @@
 #include "engine/math/Math.h"
 #include "engine/ui/Gui.h"
 
-struct SDL_Window;
-union SDL_Event;
 struct ImGuiContext;
 
 namespace sr {
 
-/// The immediate-mode GUI of the desktop window: a Dear ImGui context over SDL2 and OpenGL that
+/// The immediate-mode GUI of a window or canvas: a Dear ImGui context over OpenGL (ES) 3 that
 /// draws the game's Gui calls. When the frame's GUI pass begins it opens an ImGui frame and
 /// installs itself as the Gui backend; when the pass ends it draws the result over the picture
 /// the renderer made.
 ///
-/// The pointer reaches ImGui from the SDL events the platform hands over (not from SDL's global
-/// mouse state), so events pushed by tests and real ones behave alike. Every layout area becomes
+/// The platform tells it the view's size (SetView) and hands it the pointer in view points, so
+/// events pushed by tests and real ones behave alike on every platform. Every layout area becomes
 /// one borderless ImGui window at its rectangle; a press inside an area drawn in the last pass,
 /// or while ImGui holds the pointer, belongs to the GUI (see WantsPress).
 class GuiLayer final : public FrameSystem, public GuiBackend {
  public:
   static constexpr float kDefaultFontSize = 16.0f;  ///< pixels, for a style with fontSize 0
 
-  /// Sets up ImGui on the window's current GL context (`gles`: an OpenGL ES 3 context).
-  GuiLayer(SDL_Window* window, void* glContext, bool gles);
+  /// Sets up ImGui on the current GL context (`gles`: an OpenGL ES 3 or WebGL2 context).
+  explicit GuiLayer(bool gles);
   /// Releases ImGui; the GL context must still be current.
   ~GuiLayer() override;
   GuiLayer(const GuiLayer&) = delete;
@@ -36,9 +34,15 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   /// False, having logged why, when ImGui could not start; the GUI then draws nothing.
   bool IsReady() const { return ready; }
 
-  /// Feeds one SDL event to the GUI (keys, text, wheel, and the pointer in window points).
-  void ProcessEvent(const SDL_Event& event);
-  /// True when a press at `windowPoint` (window points, origin top-left) belongs to the GUI:
+  /// The view's size in points and its screen pixels per point (above 1 on dense displays).
+  void SetView(Vec2 points, Vec2 pixelsPerPoint);
+  /// The pointer moved to `point` (view points, origin top-left).
+  void PointerMoved(Vec2 point);
+  /// The primary button (or finger) went down or up at `point`.
+  void PointerButton(Vec2 point, bool down);
+  /// The pointer left the view; a held press keeps its last position.
+  void PointerLeft();
+  /// True when a press at `windowPoint` (view points, origin top-left) belongs to the GUI:
   /// it lies in an area drawn in the last pass, or ImGui wants the pointer.
   bool WantsPress(Vec2 windowPoint) const;
 
@@ -63,12 +67,13 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   void CloseArea();
   void PrepareControl(const GuiStyle& style, Color tint, int colours);
 
-  SDL_Window* window = nullptr;
   ImGuiContext* context = nullptr;
   bool ready = false;
   float fontBase = 13.0f;  // pixel size the font atlas was built at
 
-  Vec2 pointer{-1.0e30f};  // last known pointer position, window points; far away = none
+  Vec2 viewPoints{1.0f};      // view size, points
+  Vec2 pixelsPerPoint{1.0f};  // screen pixels per view point
+  Vec2 pointer{-1.0e30f};     // last known pointer position, window points; far away = none
   bool pointerDown = false;
   bool pressLatched = false;  // a press came since the last pass: it lasts at least one pass
 
