@@ -73,9 +73,12 @@ fs::path Runtime::DefaultDataDir() {
 }
 
 fs::path Runtime::DefaultAssetsDir(const fs::path& executable) {
+  if (executable.empty()) return fs::path(SPELLRUN_ASSETS_DIR);
   std::error_code ec;
   const fs::path beside = executable.parent_path() / "assets";
-  if (!executable.empty() && fs::is_directory(beside / "scenes", ec)) return beside;
+  if (fs::is_directory(beside / "scenes", ec)) return beside;
+  const fs::path installed = executable.parent_path().parent_path() / "share" / "spellrun";
+  if (fs::is_directory(installed / "scenes", ec)) return installed;
   return fs::path(SPELLRUN_ASSETS_DIR);
 }
 

@@ -53,7 +53,8 @@ class Runtime {
   /// The per-user data directory: $XDG_DATA_HOME/spellrun, else ~/.local/share/spellrun, else
   /// ./spellrun-data.
   static std::filesystem::path DefaultDataDir();
-  /// The shipped assets: `assets/` beside the executable if present, else the source tree's.
+  /// The shipped assets: `assets/` beside the executable if present, else `share/spellrun/` of
+  /// the executable's prefix (`<prefix>/bin/spellrun`, installed), else the source tree's.
   static std::filesystem::path DefaultAssetsDir(const std::filesystem::path& executable);
 
  private:

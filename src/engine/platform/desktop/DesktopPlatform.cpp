@@ -1,6 +1,7 @@
 #include "engine/platform/desktop/DesktopPlatform.h"
 
 #include <SDL.h>
+#include <stb/stb_image.h>
 
 #include <chrono>
 #include <cstdio>
@@ -94,6 +95,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     Close();
     return false;
   }
+  SetWindowIcon();
   UpdateScreenSize();
   renderer = std::make_unique<GlRenderer>(runtime.GetScene());
   if (!renderer->Initialise()) {
@@ -140,6 +142,38 @@ bool DesktopPlatform::CreateContext(std::string& error) {
     window = nullptr;
   }
   return false;
+}
+
+// The icon installed beside the assets (<prefix>/share/icons of <prefix>/share/spellrun), else
+// the one the build painted.
+std::filesystem::path DesktopPlatform::IconFile() const {
+  const std::filesystem::path installed = runtime.Options().assetsDir.parent_path() / "icons" /
+                                          "hicolor" / "64x64" / "apps" / "spellrun.png";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(installed, ec)) return installed;
+#ifdef SPELLRUN_ICON_FILE
+  return SPELLRUN_ICON_FILE;
+#else
+  return {};
+#endif
+}
+
+void DesktopPlatform::SetWindowIcon() {
+  const std::filesystem::path file = IconFile();
+  if (file.empty()) return;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  if (pixels == nullptr) {
+    Log::Warning("the window icon ", file.string(), " cannot be read: ", stbi_failure_reason());
+    return;
+  }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+  if (icon != nullptr) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+  stbi_image_free(pixels);
 }
 
 void DesktopPlatform::UpdateScreenSize() {

@@ -43,7 +43,8 @@ struct DesktopOptions {
 /// the swap interval and is reapplied whenever the game changes it; with no vertical sync, a
 /// Time::targetFrameRate above 0 paces frames by sleeping, and -1 runs as fast as possible.
 /// While paused (minimised, in the background) frames keep running, slowly.
-/// F12 saves the picture as the next free screenshot-NNNN.png in the data directory.
+/// F12 saves the picture as the next free screenshot-NNNN.png in the data directory. The window
+/// shows the app icon installed beside the assets, or the one the build painted.
 class DesktopPlatform {
  public:
   /// Works on `runtime`, which must outlive the platform.
@@ -84,6 +85,8 @@ class DesktopPlatform {
  private:
   void Close();
   bool CreateContext(std::string& error);
+  std::filesystem::path IconFile() const;
+  void SetWindowIcon();
   void UpdateScreenSize();
   void UpdateGuiView();
   void FeedGui(const SDL_Event& event);
