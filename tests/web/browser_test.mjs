@@ -1,19 +1,19 @@
 // The web build in headless Chromium on a phone's screen (390x844 CSS pixels, 3 device pixels
 // each, touch): START is tapped, the tutorial's touch starts the run, a drag of the joystick
 // steers the runner to the right lane past the grinder and the spikes of the first level, the
-// results' CLAIM is tapped; after a reload the stored gold and level must still be there, and the
-// console must have shown no error.
+// results' CLAIM is tapped; after a reload the stored gold and level must still be there; with
+// the stored settings spoilt the game starts from the defaults; the console must show no error.
 //
 //   node tests/web/browser_test.mjs SITE_DIR [--screenshots DIR]
 //
 // SITE_DIR holds the built page (scripts/web --build-only writes build/web/site). The game
 // publishes its state to the page as window.spellrun after every frame; the test reads it to
 // know where the runner is and where the buttons are. Prints the time to the first frame.
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import process from 'node:process';
+
+import { BLANK, launch, PHONE, serve } from './serve.mjs';
 
 // playwright-core is found through NODE_PATH (scripts/setup installs it in build/node).
 const require = createRequire(import.meta.url);
@@ -34,35 +34,15 @@ if (!site) {
   process.exit(2);
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-const server = createServer(async (request, response) => {
-  const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');
-  const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-  try {
-    const body = await readFile(file);
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const address = `http://127.0.0.1:${server.address().port}/`;
-
-// The sandbox needs user namespaces that root does not get; only then is it turned off.
-const launchArgs = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
-                                        args: launchArgs });
+const { address, close } = await serve(site);
+const browser = await launch(chromium);
 const problems = [];
 function fail(message) {
   throw new Error(message);
 }
 
 try {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 },
-                                             deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const context = await browser.newContext(PHONE);
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
@@ -140,13 +120,47 @@ try {
   for (const key of ['gold', 'level', 'maxLevel']) {
     if (reloaded[key] !== claimed[key]) fail(`after a reload ${key} is ${reloaded[key]}, was ${claimed[key]}`);
   }
+
+  // A damaged store starts the game from the defaults. The settings are spoilt in IndexedDB
+  // while no game runs on the origin (an empty page of it), so no flush can mend them first.
+  await page.goto(address + BLANK);
+  const spoilt = await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      const files = db.transaction(['FILE_DATA'], 'readwrite');
+      const store = files.objectStore('FILE_DATA');
+      const read = store.get('/data/settings.json');
+      read.onsuccess = () => {
+        if (!read.result) return;
+        read.result.contents = new TextEncoder().encode('{"ints": {"Gold": 9');
+        read.result.timestamp = new Date();
+        store.put(read.result, '/data/settings.json');
+      };
+      files.oncomplete = () => {
+        db.close();
+        resolve(Boolean(read.result));
+      };
+      files.onabort = () => resolve(false);
+    };
+  }));
+  if (!spoilt) fail('the stored settings are missing from IndexedDB once the game has gone');
+  await page.goto(address);
+  const afresh = await until('the menu over a damaged store',
+                             `window.spellrun && window.spellrun.state === ${GAME.Menu}`
+                             + ' && window.spellrun.frame >= 2');
+  if (afresh.gold !== 0 || afresh.level !== 0 || afresh.maxLevel !== 0) {
+    fail(`a damaged store did not start from the defaults: ${JSON.stringify(afresh)}`);
+  }
   if (problems.length > 0) fail(problems.join('\n'));
   console.log(`browser test: level 1 won, ${claimed.gold} gold and level ${claimed.level} kept over a`
-              + ` reload; first frame ${Math.round(firstFrameMs)} ms after navigation`);
+              + ` reload, a damaged store starts afresh; first frame ${Math.round(firstFrameMs)} ms`
+              + ' after navigation');
 } catch (error) {
   console.error(`browser test failed: ${error.message}`);
   process.exitCode = 1;
 } finally {
   await browser.close();
-  server.close();
+  close();
 }

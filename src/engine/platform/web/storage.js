@@ -6,7 +6,9 @@
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var dir = '/data';
-  var copy = { running: false, wanted: false };
+  // Reading the store writes every file into the directory; copying back before that is done
+  // would drop from IndexedDB what was not yet read.
+  var copy = { running: false, wanted: false, loading: true };
 
   function persist() {
     if (copy.running) {
@@ -23,7 +25,7 @@ Module['preRun'].push(function () {
   }
 
   function schedule(path) {
-    if (typeof path !== 'string' || path.indexOf(dir + '/') !== 0) return;
+    if (copy.loading || typeof path !== 'string' || path.indexOf(dir + '/') !== 0) return;
     if (copy.wanted && !copy.running) return;  // a copy is already due
     copy.wanted = true;
     setTimeout(function () {
@@ -48,11 +50,13 @@ Module['preRun'].push(function () {
     FS.mount(IDBFS, {}, dir);
   } catch (error) {
     console.warn('spellrun: no stored data in this browser, progress lasts until the page closes: ' + error);
+    copy.loading = false;
     return;
   }
   addRunDependency('spellrun-data');
   FS.syncfs(true, function (error) {
     if (error) console.warn('spellrun: the stored data could not be read, starting afresh: ' + error);
+    copy.loading = false;
     removeRunDependency('spellrun-data');
   });
 });
