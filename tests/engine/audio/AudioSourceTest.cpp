@@ -252,24 +252,25 @@ TEST_F(AudioSourceTest, RestartingFadesTheOldVoiceOutBesideTheNew) {
   EXPECT_EQ(device.PlayingCount(), 1u);
   source.SetEnabled(false);
   EXPECT_EQ(device.PlayingCount(), 0u) << "disabling cuts even a fading voice";
+}
 
-  TEST_F(AudioSourceTest, ClipsASceneNamesAreMadeWhileItLoads) {
-    RegisterAudioTypes();
-    WriteAsset("sounds/broken.json", R"({"layers": [{"wave": "hum"}]})");
-    ASSERT_TRUE(LoadSceneJson(R"({"objects": [{"id": 1, "name": "Speaker", "components": [
+TEST_F(AudioSourceTest, ClipsASceneNamesAreMadeWhileItLoads) {
+  RegisterAudioTypes();
+  WriteAsset("sounds/broken.json", R"({"layers": [{"wave": "hum"}]})");
+  ASSERT_TRUE(LoadSceneJson(R"({"objects": [{"id": 1, "name": "Speaker", "components": [
       {"type": "AudioSource", "fields": {"clip": "tone"}}]},
       {"id": 2, "name": "Faulty", "components": [
       {"type": "AudioSource", "fields": {"clip": "broken"}}]}]})"));
-    // Made (or reported) by the load, before anything plays; a clip nothing names waits.
-    EXPECT_TRUE(ClipLibrary::Current().IsMade("tone"));
-    EXPECT_TRUE(ClipLibrary::Current().IsMade("broken"));
-    EXPECT_FALSE(ClipLibrary::Current().IsMade("blip"));
-    EXPECT_TRUE(device.Played().empty());
-    EXPECT_TRUE(Log().Contains("sounds/broken.json"));
-    const size_t errors = Log().Count(LogLevel::Error);
-    FindAnywhere("Faulty")->GetComponent<AudioSource>()->Play();
-    EXPECT_EQ(Log().Count(LogLevel::Error), errors);  // reported once, at the load
-  }
+  // Made (or reported) by the load, before anything plays; a clip nothing names waits.
+  EXPECT_TRUE(ClipLibrary::Current().IsMade("tone"));
+  EXPECT_TRUE(ClipLibrary::Current().IsMade("broken"));
+  EXPECT_FALSE(ClipLibrary::Current().IsMade("blip"));
+  EXPECT_TRUE(device.Played().empty());
+  EXPECT_TRUE(Log().Contains("sounds/broken.json"));
+  const size_t errors = Log().Count(LogLevel::Error);
+  FindAnywhere("Faulty")->GetComponent<AudioSource>()->Play();
+  EXPECT_EQ(Log().Count(LogLevel::Error), errors);  // reported once, at the load
+}
 
 }  // namespace
 }  // namespace sr::test
