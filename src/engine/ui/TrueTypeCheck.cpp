@@ -17,19 +17,22 @@ class FontBytes {
   bool Holds(uint64_t at, uint64_t length) const {
     return at <= bytes.size() && length <= bytes.size() - at;
   }
-  uint32_t U8(uint64_t at) { return Holds(at, 1) ? bytes[at] : Miss(); }
+  uint32_t U8(uint64_t at) { return Holds(at, 1) ? bytes[Index(at)] : Miss(); }
   uint32_t U16(uint64_t at) {
-    return Holds(at, 2) ? uint32_t{bytes[at]} << 8 | bytes[at + 1] : Miss();
+    return Holds(at, 2) ? uint32_t{bytes[Index(at)]} << 8 | bytes[Index(at + 1)] : Miss();
   }
   int32_t S16(uint64_t at) { return static_cast<int16_t>(static_cast<uint16_t>(U16(at))); }
   uint32_t U32(uint64_t at) { return U16(at) << 16 | U16(at + 2); }
   bool Tag(uint64_t at, const char* tag) const {
-    return Holds(at, 4) && std::memcmp(&bytes[at], tag, 4) == 0;
+    return Holds(at, 4) && std::memcmp(&bytes[Index(at)], tag, 4) == 0;
   }
   bool Outside() const { return outside; }
   uint64_t Size() const { return bytes.size(); }
 
  private:
+  // An offset that Holds accepted lies inside the file, so it fits the platform's size type
+  // (offsets are summed in 64 bits so that they cannot wrap on 32-bit targets).
+  static size_t Index(uint64_t at) { return static_cast<size_t>(at); }
   uint32_t Miss() {
     outside = true;
     return 0;
@@ -122,12 +125,12 @@ bool CheckSimpleGlyph(FontBytes& font, uint64_t at, uint64_t end, uint32_t conto
   uint64_t cursor = at + 10 + 2 * uint64_t{contours};
   cursor += 2 + uint64_t{font.U16(cursor)};
   const uint64_t points = uint64_t{last} + 1;
-  std::vector<uint8_t> flags(points);
+  std::vector<uint8_t> flags(static_cast<size_t>(points));  // at most 65536
   for (uint64_t i = 0; i < points;) {
     const uint8_t flag = static_cast<uint8_t>(font.U8(cursor++));
     uint64_t repeat = (flag & 8) != 0 ? uint64_t{font.U8(cursor++)} : 0;
     for (++repeat; repeat > 0 && i < points; --repeat)
-      flags[i++] = flag;
+      flags[static_cast<size_t>(i++)] = flag;
   }
   for (const uint8_t shortFlag : {uint8_t{2}, uint8_t{4}}) {
     const uint8_t sameFlag = static_cast<uint8_t>(shortFlag << 3);
