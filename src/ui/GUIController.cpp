@@ -5,6 +5,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Gui.h"

@@ -11,7 +11,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/render/PostProcessVolume.h"
 
 namespace spellrun {

@@ -1,5 +1,6 @@
 #include "ui/SettingsMenuController.h"
 
+#include "engine/data/TypeRegistry.h"
 #include "game/GameController.h"
 
 namespace spellrun {

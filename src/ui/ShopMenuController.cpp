@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/NamedService.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/services/Analytics.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Button.h"

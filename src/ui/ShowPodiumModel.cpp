@@ -1,6 +1,7 @@
 #include "ui/ShowPodiumModel.h"
 
 #include "engine/anim/Tweens.h"
+#include "engine/data/TypeRegistry.h"
 
 namespace spellrun {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 
 namespace spellrun {
 

@@ -2,6 +2,7 @@
 
 #include "engine/anim/Tweens.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 
 namespace spellrun {

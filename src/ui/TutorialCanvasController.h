@@ -10,7 +10,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
-#include "engine/data/TypeRegistry.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 
 namespace sr {

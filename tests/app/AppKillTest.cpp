@@ -31,6 +31,13 @@ std::vector<int> GameStartCounts(const fs::path& dataDir) {
   return counts;
 }
 
+// Waits until the analytics file holds more than `seen` starts, for at most a minute.
+void WaitForMoreStarts(const fs::path& dataDir, size_t seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (GameStartCounts(dataDir).size() <= seen && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // The real program, killed with SIGKILL at a random moment of each run: every run that reported
 // its start reported a new app-run number, and the settings it leaves always load.
 TEST(AppKillTest, AKilledRunNeitherReusesTheAppRunCountNorDamagesTheSettings) {
@@ -47,9 +54,11 @@ TEST(AppKillTest, AKilledRunNeitherReusesTheAppRunCountNorDamagesTheSettings) {
               dataDir.c_str(), "--log-level", "error", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // The moment of the kill is the point of the test, so it is left to the clock.
+    // The moment of the kill is the point of the test, so it is left to the clock. Every other
+    // run is first let reach its start (however slow the machine), so that starts are seen.
+    if (round % 2 == 1) WaitForMoreStarts(dataDir, GameStartCounts(dataDir).size());
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(std::uniform_int_distribution<>(200, 1500)(random)));
+        std::chrono::milliseconds(std::uniform_int_distribution<>(0, 1300)(random)));
     ::kill(run, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(run, &status, 0), run);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/data/FieldCodecFwd.h"
 #include "engine/math/Math.h"
 
 namespace sr {
