@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/render/Renderer.h"
 
 namespace sr {
 namespace {
@@ -20,7 +21,13 @@ void BlobShadow::Describe(TypeBuilder<BlobShadow>& type) {
       .Field("fadeHeight", &BlobShadow::fadeHeight);
 }
 
+void BlobShadow::OnStart() {
+  caster = GetObject().GetComponentInChildren<Renderer>();
+}
+
 float BlobShadow::Place(Mat4& model) const {
+  if (const Renderer* renderer = caster.Get(); renderer != nullptr && !renderer->IsVisible())
+    return 0.0f;
   const Vec3 at = GetTransform().Position();
   const float height = std::max(at.y - groundHeight, 0.0f);
   const float left = fadeHeight > 0.0f ? 1.0f - height / fadeHeight : 0.0f;

@@ -263,5 +263,25 @@ TEST_F(RenderQueueTest, ShadowsLieUnderTheirObjectsFadingWithHeightInOneDraw) {
   }
 }
 
+TEST_F(RenderQueueTest, AShadowIsHiddenWithItsObjectsRenderer) {
+  MeshRenderer& shown = Place("shown", Primitive::Sphere, red);
+  MeshRenderer& collected = Place("collected", Primitive::Sphere, red, Vec3(2, 0, 0));
+  Add<BlobShadow>(shown.GetObject());
+  Add<BlobShadow>(collected.GetObject());
+  Step(1);  // the shadows find their renderers at start
+  collected.SetEnabled(false);
+  Build();
+  std::vector<float> shadowsAt;
+  for (const DrawBatch& b : queue.Batches()) {
+    if (b.material != &BlobShadow::DrawMaterial()) continue;
+    for (uint32_t i = 0; i < b.instanceCount; ++i)
+      shadowsAt.push_back(queue.Instances()[b.firstInstance + i].model[3].x);
+  }
+  EXPECT_EQ(shadowsAt, std::vector<float>{0.0f});
+  collected.SetEnabled(true);
+  Build();
+  EXPECT_EQ(queue.Stats().instances, 4) << "both spheres and both shadows";
+}
+
 }  // namespace
 }  // namespace sr::test
