@@ -320,8 +320,7 @@ void DesktopPlatform::HandleWindowEvent(const SDL_Event& event) {
       // Releases happen elsewhere now and never arrive: nothing stays held.
       runtime.GetInput().Reset();
       mouseTakenByGui = false;
-      for (bool& used : fingerUsed)
-        used = false;
+      fingers.ReleaseAll();
       runtime.GetScene().NotifyAppFocus(false);
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -359,38 +358,21 @@ void DesktopPlatform::HandleMouse(const SDL_Event& event) {
   input.PushTouch(TouchPhase::Up, pixels, 0);
 }
 
-// Slot of an SDL finger among those down; with `allocate`, a free slot for a new one. -1 if none.
-int DesktopPlatform::FingerSlot(int64_t sdlFinger, bool allocate) {
-  for (int i = 0; i < kFingerSlots; ++i) {
-    if (fingerUsed[i] && fingers[i] == sdlFinger) return i;
-  }
-  if (!allocate) return -1;
-  for (int i = 0; i < kFingerSlots; ++i) {
-    if (!fingerUsed[i]) {
-      fingerUsed[i] = true;
-      fingers[i] = sdlFinger;
-      fingerTakenByGui[i] = false;
-      return i;
-    }
-  }
-  return -1;
-}
-
 void DesktopPlatform::HandleFinger(const SDL_Event& event) {
   if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return;  // the mouse already is finger 0
   const bool down = event.type == SDL_FINGERDOWN;
-  const int slot = FingerSlot(event.tfinger.fingerId, down);
+  const int slot = fingers.Find(event.tfinger.fingerId, down);
   if (slot < 0) return;  // more fingers than slots, or a finger we never saw go down
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   const Vec2 points(event.tfinger.x * static_cast<float>(w),
                     event.tfinger.y * static_cast<float>(h));
-  if (down) fingerTakenByGui[slot] = gui != nullptr && gui->WantsPress(points);
-  const bool taken = fingerTakenByGui[slot];
+  if (down) fingers.TakenByGui(slot) = gui != nullptr && gui->WantsPress(points);
+  const bool taken = fingers.TakenByGui(slot);
   const TouchPhase phase = down                             ? TouchPhase::Down
                            : event.type == SDL_FINGERMOTION ? TouchPhase::Move
                                                             : TouchPhase::Up;
-  if (phase == TouchPhase::Up) fingerUsed[slot] = false;
+  if (phase == TouchPhase::Up) fingers.Release(slot);
   if (taken) return;
   runtime.GetInput().PushTouch(phase, InputSystem::FromTopLeft(PointsToPixels(points)), slot + 1);
 }

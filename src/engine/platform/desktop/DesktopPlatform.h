@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/math/Math.h"
+#include "engine/platform/FingerSlots.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -96,13 +97,11 @@ class DesktopPlatform {
   void HandleKey(const SDL_Event& event);
   void SetPaused(bool paused);
   Vec2 PointsToPixels(Vec2 points) const;
-  int FingerSlot(int64_t sdlFinger, bool allocate);
   void ApplySwapInterval();
   int PacedFrameRate() const;
   void Pace(uint64_t frameStart);
   bool WriteScreenshot(const std::filesystem::path& file);
 
-  static constexpr int kFingerSlots = 10;
   static constexpr int kPausedFrameRate = 10;  // frames per second while paused
 
   Runtime& runtime;
@@ -116,10 +115,8 @@ class DesktopPlatform {
 
   bool quitRequested = false;
   bool paused = false;
-  bool mouseTakenByGui = false;        // the held mouse press belongs to the GUI
-  int64_t fingers[kFingerSlots] = {};  // SDL finger id per slot (slot i is finger i + 1)
-  bool fingerUsed[kFingerSlots] = {};  // the slot holds a finger that is down
-  bool fingerTakenByGui[kFingerSlots] = {};
+  bool mouseTakenByGui = false;      // the held mouse press belongs to the GUI
+  FingerSlots<int64_t> fingers;      // by SDL finger id
   bool screenshotRequested = false;  // F12 this frame
   bool screenshotFailed = false;
   int appliedSwapInterval = -1000;  // not yet applied

@@ -169,24 +169,6 @@ int WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* event, void* self
   return EM_TRUE;  // no scrolling, zooming or mouse copies of the touch
 }
 
-// Slot of a browser touch among those down; with `allocate`, a free slot for a new one. -1 if
-// none.
-int WebPlatform::FingerSlot(long browserFinger, bool allocate) {
-  for (int i = 0; i < kFingerSlots; ++i) {
-    if (fingerUsed[i] && fingers[i] == browserFinger) return i;
-  }
-  if (!allocate) return -1;
-  for (int i = 0; i < kFingerSlots; ++i) {
-    if (!fingerUsed[i]) {
-      fingerUsed[i] = true;
-      fingers[i] = browserFinger;
-      fingerTakenByGui[i] = false;
-      return i;
-    }
-  }
-  return -1;
-}
-
 void WebPlatform::HandleTouch(int type, const EmscriptenTouchEvent& event) {
   const bool down = type == EMSCRIPTEN_EVENT_TOUCHSTART;
   const TouchPhase phase = down                                 ? TouchPhase::Down
@@ -195,7 +177,7 @@ void WebPlatform::HandleTouch(int type, const EmscriptenTouchEvent& event) {
   for (int i = 0; i < event.numTouches; ++i) {
     const EmscriptenTouchPoint& touch = event.touches[i];
     if (!touch.isChanged) continue;
-    const int slot = FingerSlot(touch.identifier, down);
+    const int slot = fingers.Find(touch.identifier, down);
     if (slot < 0) continue;  // more fingers than slots, or one we never saw go down
     const Vec2 points(static_cast<float>(touch.targetX), static_cast<float>(touch.targetY));
     if (gui != nullptr) {
@@ -204,9 +186,9 @@ void WebPlatform::HandleTouch(int type, const EmscriptenTouchEvent& event) {
       else
         gui->PointerButton(points, down);
     }
-    if (down) fingerTakenByGui[slot] = gui != nullptr && gui->WantsPress(points);
-    if (phase == TouchPhase::Up) fingerUsed[slot] = false;
-    if (fingerTakenByGui[slot]) continue;
+    if (down) fingers.TakenByGui(slot) = gui != nullptr && gui->WantsPress(points);
+    if (phase == TouchPhase::Up) fingers.Release(slot);
+    if (fingers.TakenByGui(slot)) continue;
     runtime.GetInput().PushTouch(
         phase, InputSystem::FromTopLeft(CssToPixels(touch.targetX, touch.targetY)), slot + 1);
   }
@@ -285,8 +267,7 @@ void WebPlatform::SetFocused(bool focused) {
     runtime.GetInput().Reset();
     mouseDown = false;
     mouseTakenByGui = false;
-    for (bool& used : fingerUsed)
-      used = false;
+    fingers.ReleaseAll();
   }
   runtime.GetScene().NotifyAppFocus(focused);
 }

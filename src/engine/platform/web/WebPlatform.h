@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/math/Math.h"
+#include "engine/platform/FingerSlots.h"
 
 struct EmscriptenTouchEvent;
 struct EmscriptenMouseEvent;
@@ -73,9 +74,6 @@ class WebPlatform {
   void SetPaused(bool paused);
   void SetFocused(bool focused);
   Vec2 CssToPixels(double x, double y) const;
-  int FingerSlot(long browserFinger, bool allocate);
-
-  static constexpr int kFingerSlots = 10;
 
   Runtime& runtime;
   std::string canvas;
@@ -91,9 +89,7 @@ class WebPlatform {
   double pixelRatio = 1.0;    // device pixels per CSS pixel at the last check
   bool mouseDown = false;
   bool mouseTakenByGui = false;
-  long fingers[kFingerSlots] = {};  // browser touch identifier per slot (slot i is finger i + 1)
-  bool fingerUsed[kFingerSlots] = {};
-  bool fingerTakenByGui[kFingerSlots] = {};
+  FingerSlots<long> fingers;  // by browser touch identifier
 };
 
 }  // namespace sr
