@@ -5,6 +5,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "hazards/ImpulsePushableItem.h"
+#include "presentation/ParticleEffects.h"
 
 namespace spellrun {
 
@@ -24,11 +25,7 @@ void Car::Enchant() {
   for (const sr::Ref<sr::Renderer>& renderer : renderers)
     if (sr::Renderer* target = renderer.Get()) target->SetSharedMaterial(standard);
   IsEnchanted = true;
-  if (sr::ParticleSystem* effect = enchantPS.Get()) {
-    // A particle system plays only on an active object; the effect may be parked inactive.
-    effect->GetObject().SetActive(true);
-    effect->Play();
-  }
+  ActivateAndPlay(enchantPS.Get());  // the effect may be parked inactive
 }
 
 }  // namespace spellrun

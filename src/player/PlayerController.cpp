@@ -417,10 +417,7 @@ void PlayerController::FinalPose(PlayerState state, std::string_view animatorKey
   }
   CurrentPlayerState = state;
   SetAnimatorBool(animatorKey, true);
-  if (effect != nullptr) {
-    effect->GetObject().SetActive(true);
-    effect->Play();
-  }
+  ActivateAndPlay(effect);
 }
 
 void PlayerController::Win() {
