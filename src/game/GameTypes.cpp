@@ -3,8 +3,10 @@
 #include "engine/data/TypeRegistry.h"
 #include "game/GameController.h"
 #include "game/GameStateListener.h"
+#include "game/LevelBuilder.h"
 #include "game/LevelSettings.h"
 #include "game/SessionCounter.h"
+#include "game/StageEditorScripts.h"
 
 namespace spellrun {
 
@@ -14,6 +16,8 @@ void RegisterGameTypes() {
   registry.Register<LevelSettings>("LevelSettings");
   registry.Register<GameStateListener>("GameStateListener");
   registry.Register<SessionCounter>("SessionCounter");
+  registry.Register<StageEditorScripts>("StageEditorScripts");
+  registry.Register<LevelBuilder>("LevelBuilder");
 }
 
 }  // namespace spellrun
