@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GameDataCheck.h"
+#include "app/LevelCheck.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Wav.h"
@@ -111,6 +112,20 @@ int CheckAssets(const std::filesystem::path& assetsDir, std::ostream& out, std::
     return 1;
   }
   out << "spellrun: every asset in " << assetsDir.string() << " loads\n";
+  return 0;
+}
+
+int CheckLevelsCommand(const std::filesystem::path& assetsDir, std::ostream& out,
+                       std::ostream& err) {
+  const std::vector<DataError> errors = CheckLevels(assetsDir);
+  for (const DataError& error : errors)
+    err << error.ToString() << '\n';
+  if (!errors.empty()) {
+    err << "spellrun: " << errors.size() << " fault(s) in the levels of " << assetsDir.string()
+        << '\n';
+    return 1;
+  }
+  out << "spellrun: every level in " << assetsDir.string() << " passes the level check\n";
   return 0;
 }
 
@@ -412,6 +427,7 @@ int RunApp(int argc, const char* const* argv, const std::filesystem::path& execu
   RegisterTypes();
   const std::filesystem::path assetsDir = Runtime::DefaultAssetsDir(executable);
   if (options.checkAssets) return CheckAssets(assetsDir, out, err);
+  if (options.checkLevels) return CheckLevelsCommand(assetsDir, out, err);
   if (!options.exportSoundsDir.empty())
     return ExportSounds(assetsDir, options.exportSoundsDir, out, err);
   if (!options.headless) return RunWindow(options, assetsDir, err);

@@ -63,6 +63,8 @@ bool Parser::Flag(std::string_view flag) {
     out.fullscreen = true;
   } else if (flag == "--check-assets") {
     out.checkAssets = true;
+  } else if (flag == "--check-levels") {
+    out.checkLevels = true;
   } else if (flag == "--help" || flag == "-h") {
     out.help = true;
   } else if (flag == "--frames" || flag == "--seed" || flag == "--at-frame" || flag == "--level") {
@@ -177,7 +179,7 @@ const char* UsageText() {
          "                [--window WxH] [--fullscreen] [--screenshot FILE --at-frame N]\n"
          "                [--record FILE] [--replay FILE] [--level N] [--mute]\n"
          "                [--log-level debug|info|warning|error|off] [--check-assets]\n"
-         "                [--export-sounds DIR] [--help]\n"
+         "                [--check-levels] [--export-sounds DIR] [--help]\n"
          "  --headless      run without a window, at fixed 1/60 s frames\n"
          "  --frames N      frames to run (headless: default 600, or the replay's length;\n"
          "                  in a window: until it is closed)\n"
@@ -199,6 +201,10 @@ const char* UsageText() {
          "  --mute          play no sound\n"
          "  --check-assets  load every scene, template, sound and material, report each fault,\n"
          "                  exit 1 if any\n"
+         "  --check-levels  check every level as the game builds it: start and finish tiles, an\n"
+         "                  \"Endpoint\" trigger, side walls, placed objects inside and on the\n"
+         "                  floor, typed traps, highlight markers, a replay; one line per\n"
+         "                  fault, exit 1 if any\n"
          "  --export-sounds DIR\n"
          "                  synthesise every sound and write it to DIR as <name>.wav (mono\n"
          "                  16-bit, 44100 Hz), then exit; 1 if a sound cannot be made or written\n"

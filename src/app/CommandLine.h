@@ -10,13 +10,14 @@ namespace sr {
 
 /// What the program was asked to do.
 struct CommandLine {
-  bool headless = false;                  ///< --headless: no window, fixed 1/60 s frames
-  int64_t frames = 600;                   ///< --frames N: frames to run headless
-  std::string scene = "MainScene";        ///< --scene NAME: the scene to start in
-  std::filesystem::path dataDir;          ///< --data-dir DIR: empty = the per-user data directory
-  uint64_t seed = 1;                      ///< --seed N: seed of the shared random generator
-  bool mute = false;                      ///< --mute: no sound
-  bool checkAssets = false;               ///< --check-assets: load every asset, report faults, exit
+  bool headless = false;            ///< --headless: no window, fixed 1/60 s frames
+  int64_t frames = 600;             ///< --frames N: frames to run headless
+  std::string scene = "MainScene";  ///< --scene NAME: the scene to start in
+  std::filesystem::path dataDir;    ///< --data-dir DIR: empty = the per-user data directory
+  uint64_t seed = 1;                ///< --seed N: seed of the shared random generator
+  bool mute = false;                ///< --mute: no sound
+  bool checkAssets = false;         ///< --check-assets: load every asset, report faults, exit
+  bool checkLevels = false;         ///< --check-levels: check every level, report faults, exit
   std::filesystem::path exportSoundsDir;  ///< --export-sounds DIR: write every clip as WAV, exit
   LogLevel logLevel = LogLevel::Info;     ///< --log-level LEVEL
   bool help = false;                      ///< --help

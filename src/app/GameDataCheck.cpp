@@ -4,12 +4,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "app/SceneWalk.h"
 #include "common/Tags.h"
 #include "enchanting/CastPointer.h"
 #include "engine/core/Scene.h"
@@ -27,15 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using spellrun::GameController;
-
-// Calls visit(object, activeInTree) for `root` and everything below it.
-void Walk(const SceneObject& root, const std::function<void(const SceneObject&, bool)>& visit,
-          bool active = true) {
-  active = active && root.ActiveSelf();
-  visit(root, active);
-  for (const Transform* child : root.GetTransform().Children())
-    Walk(child->GetObject(), visit, active);
-}
 
 // The JSON pointers of every component of `type` in a scene file, in file order.
 void FindComponents(const Json& objects, const std::string& path, const std::string& type,
@@ -57,25 +48,6 @@ void FindComponents(const Json& objects, const std::string& path, const std::str
     if (auto children = node.find("children"); children != node.end())
       FindComponents(*children, JsonPathJoin(nodePath, "children"), type, out);
   }
-}
-
-struct Box {
-  Vec3 min{std::numeric_limits<float>::max()};
-  Vec3 max{std::numeric_limits<float>::lowest()};
-};
-
-// The world box around a box collider, from its eight corners (any rotation).
-Box WorldBox(const BoxCollider& collider) {
-  Box box;
-  const Vec3 half = collider.Size() * 0.5f;
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vec3 sign((corner & 1) != 0 ? 1.0f : -1.0f, (corner & 2) != 0 ? 1.0f : -1.0f,
-                    (corner & 4) != 0 ? 1.0f : -1.0f);
-    const Vec3 point = collider.GetTransform().TransformPoint(collider.Center() + sign * half);
-    box.min = glm::min(box.min, point);
-    box.max = glm::max(box.max, point);
-  }
-  return box;
 }
 
 class Checker {
