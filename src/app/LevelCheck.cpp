@@ -50,20 +50,6 @@ std::string At(Vec3 p) {
   return "(" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + ")";
 }
 
-// The enchantable kind an object is, from the kind's behaviour on it or else from its tag.
-std::optional<Kind> KindOf(const SceneObject& object) {
-  if (object.GetComponent<spellrun::Door>() != nullptr) return Kind::Door;
-  if (object.GetComponent<spellrun::Banana>() != nullptr) return Kind::Banana;
-  if (object.GetComponent<spellrun::Atm>() != nullptr) return Kind::Atm;
-  if (object.GetComponent<spellrun::Cow>() != nullptr) return Kind::Cow;
-  if (object.GetComponent<spellrun::Car>() != nullptr) return Kind::Car;
-  if (object.GetComponent<spellrun::Toilet>() != nullptr) return Kind::Toilet;
-  for (const auto& entry : EnchantHighlight::EnchantTypeNames) {
-    if (object.Tag() == entry.name) return entry.value;
-  }
-  return std::nullopt;
-}
-
 bool HasKindBehaviour(const SceneObject& object, Kind kind) {
   switch (kind) {
     case Kind::Door:
@@ -80,6 +66,17 @@ bool HasKindBehaviour(const SceneObject& object, Kind kind) {
       return object.GetComponent<spellrun::Toilet>() != nullptr;
   }
   return false;
+}
+
+// The enchantable kind an object is, from the kind's behaviour on it or else from its tag.
+std::optional<Kind> KindOf(const SceneObject& object) {
+  for (const auto& entry : EnchantHighlight::EnchantTypeNames) {
+    if (HasKindBehaviour(object, entry.value)) return entry.value;
+  }
+  for (const auto& entry : EnchantHighlight::EnchantTypeNames) {
+    if (object.Tag() == entry.name) return entry.value;
+  }
+  return std::nullopt;
 }
 
 bool HasEnabledCollider(const SceneObject& object) {
