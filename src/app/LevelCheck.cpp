@@ -47,7 +47,10 @@ std::string Number(float value) {
 }
 
 std::string At(Vec3 p) {
-  return "(" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + ")";
+  char text[100];
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", static_cast<double>(p.x),
+                static_cast<double>(p.y), static_cast<double>(p.z));
+  return text;
 }
 
 bool HasKindBehaviour(const SceneObject& object, Kind kind) {
