@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -32,6 +33,7 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
       .Field("sortOrder", &Canvas::sortOrder)
       .Field("scaleMode", &Canvas::scaleMode)
       .Field("referenceResolution", &Canvas::referenceResolution)
+      .Field("screenMatchMode", &Canvas::screenMatchMode)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .Field("scaleFactor", &Canvas::scaleFactor);
 }
@@ -52,8 +54,12 @@ float Canvas::ScaleFactor() const {
   float result = scaleFactor;
   if (scaleMode == ScaleMode::ScaleWithScreenSize) {
     const Vec2 ratio = ScreenSize() / referenceResolution;
-    const float match = Clamp01(matchWidthOrHeight);
-    result = std::exp2((1.0f - match) * std::log2(ratio.x) + match * std::log2(ratio.y));
+    if (screenMatchMode == ScreenMatchMode::Expand) {
+      result = std::min(ratio.x, ratio.y);
+    } else {
+      const float match = Clamp01(matchWidthOrHeight);
+      result = std::exp2((1.0f - match) * std::log2(ratio.x) + match * std::log2(ratio.y));
+    }
   }
   return std::isfinite(result) && result > 0.0f ? result : 1.0f;
 }

@@ -26,6 +26,12 @@ enum class ScaleMode : int32_t {
   ScaleWithScreenSize = 1,  ///< from the screen against referenceResolution (see ScaleFactor)
 };
 
+/// How a ScaleWithScreenSize canvas weighs the screen's width and height against its reference.
+enum class ScreenMatchMode : int32_t {
+  MatchWidthOrHeight = 0,  ///< the two ratios blended by matchWidthOrHeight
+  Expand = 1,              ///< the smaller ratio: the whole reference rect fits on any screen shape
+};
+
 /// The root of a tree of UI elements. Its object should also hold a RectTransform, which the
 /// canvas drives to cover the whole screen: Screen / ScaleFactor() canvas units, so that one
 /// canvas unit is ScaleFactor() pixels on screen in either render mode. A canvas below another
@@ -41,6 +47,7 @@ class Canvas final : public Behaviour {
   int sortOrder = 0;  ///< higher draws on top and is hit first (overlay canvases above all others)
   ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;  ///< where the scale factor comes from
   Vec2 referenceResolution{1080.0f, 1920.0f};  ///< the screen size the layout was made for, pixels
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;  ///< ratio to scale by
   float matchWidthOrHeight = 0.0f;  ///< 0: scale by width, 1: by height, between: blended
   float scaleFactor = 1.0f;         ///< ConstantPixelSize: pixels per canvas unit
 
@@ -56,8 +63,9 @@ class Canvas final : public Behaviour {
 
   /// Pixels per canvas unit. ScaleWithScreenSize: the width ratio (Screen::width /
   /// referenceResolution.x) and the height ratio blended in log space by matchWidthOrHeight, so
-  /// that 0.5 between a ratio of 2 and of 0.5 gives 1. A degenerate result (empty screen or
-  /// reference) gives 1.
+  /// that 0.5 between a ratio of 2 and of 0.5 gives 1; with Expand the smaller of the two, so the
+  /// canvas is at least the reference in both directions and the extra room goes to the longer
+  /// side. A degenerate result (empty screen or reference) gives 1.
   float ScaleFactor() const;
   /// Sets a constant scale factor (switches scaleMode to ConstantPixelSize); values <= 0 are
   /// refused with a warning.

@@ -170,6 +170,19 @@ TEST_F(RectTransformTest, ScaleFactorFollowsTheScreenAgainstTheReference) {
     EXPECT_NEAR(canvas.ScaleFactor(), c.expected, 1e-5f)
         << c.width << "x" << c.height << " match " << c.match;
   }
+  // Expand takes the smaller ratio whatever the blend says, so a landscape window keeps the
+  // portrait reference's full height and a narrow portrait one its full width.
+  canvas.screenMatchMode = ScreenMatchMode::Expand;
+  const Case expandCases[] = {
+      {1080, 1920, 0.0f, 1.0f}, {960, 540, 0.0f, 0.28125f}, {540, 960, 1.0f, 0.5f},
+      {1080, 2400, 1.0f, 1.0f}, {2160, 1920, 0.5f, 1.0f},   {0, 1920, 0.0f, 1.0f},
+  };
+  for (const Case& c : expandCases) {
+    Screen::width = c.width;
+    Screen::height = c.height;
+    canvas.matchWidthOrHeight = c.match;
+    EXPECT_NEAR(canvas.ScaleFactor(), c.expected, 1e-5f) << "expand " << c.width << "x" << c.height;
+  }
   Screen::Reset();
   canvas.referenceResolution = {0, 0};
   EXPECT_EQ(canvas.ScaleFactor(), 1.0f) << "an empty reference falls back to 1";
