@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 """Writes assets/replays/Level<N>.replay: for each shipped level, the input of a run that wins it.
 
-Each run is a list of finger gestures at frame numbers, written as a replay the game plays back
-headless (1080x1920 pixels, 1/60 s frames). The tests play every file and name the level and the
-frame where a run was lost or ended without a win; after changing a level, adjust its gestures
-here, run this script and play the file:
+Each run is a list of finger gestures at frame numbers, written as a replay of MainScene on its
+level (from 0) in a 1080x1920 view at 1/60 s frames. The game plays a replay in a view of that
+shape at any window size, mapping the positions into it, so one file serves every window. The
+tests play every file and name the level and the frame where a run was lost or ended without a
+win; after changing a level, adjust its gestures here, run this script and play the file:
 
     tools/make_level_replays.py
-    build/release/src/app/spellrun --headless --level 1 --replay assets/replays/Level2.replay
+    build/release/src/app/spellrun --headless --replay assets/replays/Level2.replay
 
-For screenshots in a smaller window, write scaled copies elsewhere and play them in that window:
-
-    tools/make_level_replays.py --window 540x960 --out /tmp/replays540
+To add a level, write its function and append it to LEVELS: LEVELS[i] makes Level<i+1>.replay,
+the replay of level i.
 
 A gesture's drag is measured in pixels from where the finger went down; the movement joystick
 reaches full deflection 120 pixels from its centre, so 150 pixels give a full, snapped axis.
@@ -22,6 +22,7 @@ import os
 
 BUILD_VERSION = "0.1.0"
 STEP = "0.016666666666666666"
+VIEW = (1080, 1920)            # the view every position below is in, pixels
 START_BUTTON = (540.0, 499.0)  # the main menu's START, at 0.26 of the screen's height
 FINGER_AT = (540.0, 700.0)     # where the steering finger goes down
 FULL = 150.0                   # a full joystick deflection, in pixels
@@ -68,13 +69,12 @@ class Run:
         """Holds the joystick to one side: 5 units a second sideways at the default speed."""
         self.drag([(direction, seconds)])
 
-    def write(self, path, scale=1.0, frames_after=900):
-        """Writes the replay; `scale` shrinks every position for a smaller window (0.5: 540x960)."""
-        lines = ["spellrun-replay", f"version 1 {BUILD_VERSION}", "seed 1", f"step {STEP}",
-                 "scene MainScene", f"frames {self.frame + frames_after}"]
-        for frame, text in self.events:
-            kind, phase, x, y, finger = text.split()
-            lines.append(f"{frame} {kind} {phase} {float(x) * scale:.9g} {float(y) * scale:.9g} {finger}")
+    def write(self, path, level, frames_after=900):
+        """Writes the replay of `level` (from 0)."""
+        lines = ["spellrun-replay", f"version 2 {BUILD_VERSION}", "seed 1", f"step {STEP}",
+                 "scene MainScene", f"level {level}", f"view {VIEW[0]} {VIEW[1]}",
+                 f"frames {self.frame + frames_after}"]
+        lines += [f"{frame} {text}" for frame, text in self.events]
         lines.append(f"end {len(self.events)}")
         with open(path, "w") as out:
             out.write("\n".join(lines) + "\n")
@@ -150,21 +150,19 @@ def level5():
     return run
 
 
+# The runs, in the game's level order.
+LEVELS = [level1, level2, level3, level4, level5]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--window", default="1080x1920",
-                        help="the window the replays are for, WxH at 9:16 (default 1080x1920)")
     parser.add_argument("--out", help="folder to write to (default assets/replays)")
     args = parser.parse_args()
-    width, _, height = args.window.partition("x")
-    if not (width.isdigit() and height.isdigit()) or int(width) * 16 != int(height) * 9:
-        parser.error(f"--window {args.window}: give WxH at 9:16, such as 540x960")
-    scale = int(width) / 1080.0
     folder = args.out or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets",
                                       "replays")
     os.makedirs(folder, exist_ok=True)
-    for number, make in enumerate([level1, level2, level3, level4, level5], start=1):
-        make().write(os.path.join(folder, f"Level{number}.replay"), scale)
+    for level, make in enumerate(LEVELS):
+        make().write(os.path.join(folder, f"Level{level + 1}.replay"), level)
 
 
 if __name__ == "__main__":

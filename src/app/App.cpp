@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Font.h"
 #include "game/GameController.h"
+#include "player/PlayerController.h"
 
 namespace sr {
 
@@ -56,27 +58,17 @@ int LevelsInScene(const std::filesystem::path& assetsDir, const std::string& sce
   return levels;
 }
 
-// Checks --level against the scene before anything is stored or sent; the exit status when
-// refused, else 0.
-int CheckLevel(const CommandLine& options, const std::string& scene,
-               const std::filesystem::path& assetsDir, std::ostream& err) {
-  if (options.level < 0) return 0;
-  const int levels = LevelsInScene(assetsDir, scene);
-  if (options.level < levels) return 0;
-  err << "spellrun: --level " << options.level << ": scene '" << scene << "' has "
-      << std::max(levels, 0) << " level(s)\n";
-  return kBadInput;
-}
-
-// Applies --level (checked by CheckLevel), then loads the start scene: the level is stored
-// before the scene's menus and its controller read it.
-bool StartScene(Runtime& runtime, const CommandLine& options, const std::string& scene,
-                std::ostream& err) {
+// Selects the run's level (checked by CheckPlan), then loads the start scene: the level is
+// stored before the scene's menus and its controller read it.
+bool StartScene(Runtime& runtime, int64_t startLevel, const std::string& scene, std::ostream& err) {
   using spellrun::GameController;
-  if (options.level >= 0) {
+  if (startLevel >= 0) {
     StoredSettings& settings = StoredSettings::Current();
-    const int level = static_cast<int>(options.level);
-    settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
+    const int level = static_cast<int>(startLevel);
+    // Only a change is stored: a replay of the default level leaves the settings as a run on
+    // a fresh install has them.
+    if (settings.GetInt(GameController::CURRENT_LEVEL_PREF_KEY, 0) != level)
+      settings.SetInt(GameController::CURRENT_LEVEL_PREF_KEY, level);
     if (settings.GetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, 0) < level)
       settings.SetInt(GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level);
   }
@@ -173,19 +165,84 @@ struct RunPlan {
   std::string scene;
   int64_t frames = 0;
   double step = HeadlessLoop::kFrameStep;
+  int64_t level = -1;  // the level to select before the scene starts (from 0); -1 = as stored
+  int viewWidth = 0;   // the view to run in, pixels; 0 = the platform's own size
+  int viewHeight = 0;
 };
 
-RunPlan PlanRun(const CommandLine& options, const Replay* replay) {
-  RunPlan plan{options.seed, options.scene, options.frames, HeadlessLoop::kFrameStep};
+// The largest view of the replay's shape inside `width` x `height`: a replay plays in a view of
+// the shape it was recorded in, so every position lands on the same part of the layout.
+void FitView(const Replay& replay, int width, int height, RunPlan& plan) {
+  const double scale = std::min(static_cast<double>(width) / replay.viewWidth,
+                                static_cast<double>(height) / replay.viewHeight);
+  plan.viewWidth = std::clamp(static_cast<int>(std::lround(replay.viewWidth * scale)), 1, width);
+  plan.viewHeight = std::clamp(static_cast<int>(std::lround(replay.viewHeight * scale)), 1, height);
+}
+
+// `defaultWidth` x `defaultHeight`: the view the platform gives when no --window is asked for.
+RunPlan PlanRun(const CommandLine& options, const Replay* replay, int defaultWidth,
+                int defaultHeight) {
+  RunPlan plan{options.seed,  options.scene,       options.frames,      HeadlessLoop::kFrameStep,
+               options.level, options.windowWidth, options.windowHeight};
   if (replay != nullptr) {
     if (!options.seedGiven) plan.seed = replay->seed;
     if (!options.sceneGiven) plan.scene = replay->scene;
     if (!options.framesGiven) plan.frames = replay->frames;
+    if (options.level < 0) plan.level = replay->level;
     plan.step = replay->frameStep;
+    FitView(*replay, options.windowWidth > 0 ? options.windowWidth : defaultWidth,
+            options.windowHeight > 0 ? options.windowHeight : defaultHeight, plan);
   }
   // The screenshot's frame is the run's last.
   if (options.screenshotFrame > 0) plan.frames = options.screenshotFrame;
   return plan;
+}
+
+// A replay plays only in the scene and on the level it was recorded on, both of which must
+// exist; the exit status when refused, else 0.
+int CheckReplay(const CommandLine& options, const Replay& replay,
+                const std::filesystem::path& assetsDir, std::ostream& err) {
+  const std::string refused = "spellrun: cannot play the replay " + options.replayFile.string();
+  std::error_code ec;
+  if (options.sceneGiven && options.scene != replay.scene) {
+    err << refused << ": it was recorded in scene '" << replay.scene << "', not in '"
+        << options.scene << "'\n";
+    return kBadInput;
+  }
+  if (!AssetDatabase::IsValidName(replay.scene) ||
+      !std::filesystem::is_regular_file(assetsDir / "scenes" / (replay.scene + ".json"), ec)) {
+    err << refused << ": it was recorded in scene '" << replay.scene
+        << "', which this game does not have\n";
+    return kBadInput;
+  }
+  if (options.level >= 0 && options.level != replay.level) {
+    err << refused << ": it was recorded on "
+        << (replay.level == kNoLevel ? std::string("no level")
+                                     : "level " + std::to_string(replay.level))
+        << ", not on --level " << options.level << '\n';
+    return kBadInput;
+  }
+  return 0;
+}
+
+// Checks the replay and the level against the scene before anything is stored or sent; the
+// exit status when refused, else 0.
+int CheckPlan(const CommandLine& options, const RunPlan& plan, const Replay* replay,
+              const std::filesystem::path& assetsDir, std::ostream& err) {
+  if (replay != nullptr) {
+    if (const int refused = CheckReplay(options, *replay, assetsDir, err)) return refused;
+  }
+  if (plan.level < 0) return 0;
+  const int levels = LevelsInScene(assetsDir, plan.scene);
+  if (plan.level < levels) return 0;
+  if (options.level >= 0) {
+    err << "spellrun: --level " << options.level << ": scene";
+  } else {
+    err << "spellrun: cannot play the replay " << options.replayFile.string()
+        << ": it was recorded on level " << plan.level << ", but scene";
+  }
+  err << " '" << plan.scene << "' has " << std::max(levels, 0) << " level(s)\n";
+  return kBadInput;
 }
 
 // Loads the replay to play, if one was asked for; false with the message on `err`.
@@ -205,17 +262,39 @@ RuntimeOptions MakeRuntimeOptions(const CommandLine& options, const RunPlan& pla
   return runOptions;
 }
 
+// The level the started scene built, as a replay records it: the stored level when the scene
+// has a game controller, else none.
+int64_t StartedLevel() {
+  using spellrun::GameController;
+  if (GameController::NumberOfLevels() < 0) return kNoLevel;
+  return StoredSettings::Current().GetInt(GameController::CURRENT_LEVEL_PREF_KEY, 0);
+}
+
 // Plays a replay into the run and records its input while it lives, as the command line asks.
+// Made once the scene has started, so a recording states the level and the view it began with.
 class InputHookup {
  public:
   InputHookup(const CommandLine& options, const RunPlan& plan, const Replay& playback,
               InputSystem& runInput)
-      : input(runInput), player(playback), recorder(recording), recordFile(options.recordFile) {
+      : input(runInput),
+        player(playback),
+        recorder(recording),
+        recordFile(options.recordFile),
+        replaying(!options.replayFile.empty()) {
     recording.seed = plan.seed;
     recording.frameStep = plan.step;
     recording.scene = plan.scene;
-    if (!options.replayFile.empty()) input.SetFeed(&player);
-    if (!recordFile.empty()) input.SetRecorder(&recorder);
+    recording.level = replaying ? playback.level : StartedLevel();
+    recording.viewWidth = replaying ? playback.viewWidth : Screen::width;
+    recording.viewHeight = replaying ? playback.viewHeight : Screen::height;
+    // While a replay plays, live input is dropped: a recording of it is the replay's own
+    // events, kept in the replay's view instead of mapped there and back.
+    if (replaying) {
+      recording.events = playback.events;
+      input.SetFeed(&player);
+    } else if (!recordFile.empty()) {
+      input.SetRecorder(&recorder);
+    }
   }
   ~InputHookup() { Detach(); }
   InputHookup(const InputHookup&) = delete;
@@ -230,6 +309,12 @@ class InputHookup {
     Detach();
     if (recordFile.empty()) return true;
     recording.frames = Time::frameCount;
+    if (replaying) {
+      const auto played =
+          std::find_if(recording.events.begin(), recording.events.end(),
+                       [](const ReplayEvent& e) { return e.frame > Time::frameCount; });
+      recording.events.erase(played, recording.events.end());
+    }
     std::string error;
     if (recording.Save(recordFile, error)) return true;
     err << "spellrun: cannot record: " << error << '\n';
@@ -242,6 +327,7 @@ class InputHookup {
   Replay recording;
   ReplayRecorder recorder;
   std::filesystem::path recordFile;
+  bool replaying;
 };
 
 // Draws a headless run into an offscreen GL view of the Screen's size, for its screenshot.
@@ -274,15 +360,38 @@ class HeadlessView {
   bool ready = false;
 };
 
+// How the run ended: on the results of a level won or lost, still playing one, on the menus,
+// or in a scene without levels.
+std::string Outcome() {
+  using spellrun::GameController;
+  const GameController* controller = GameController::Instance();
+  if (controller == nullptr) return "no level";
+  const std::string level = "level " + std::to_string(controller->BuiltLevel());
+  switch (controller->CurrentGameState) {
+    case GameController::GameState::Active:
+      return "playing " + level;
+    case GameController::GameState::End: {
+      const spellrun::PlayerController* runner = GameController::playerController->Get();
+      const bool won = runner != nullptr &&
+                       runner->CurrentPlayerState == spellrun::PlayerController::PlayerState::Won;
+      return (won ? "won " : "lost ") + level;
+    }
+    case GameController::GameState::Menu:
+    case GameController::GameState::Intro:
+      break;
+  }
+  return "in menu";
+}
+
 // What a finished run prints; tests and CI compare it between runs.
 std::string SummaryLine(Runtime& runtime) {
   const std::string hash =
       StateHash::Format(StateHash::OfRun(runtime.GetScene(), runtime.Settings()));
-  char summary[200];
+  char summary[240];
   std::snprintf(summary, sizeof summary,
-                "spellrun: frames=%lld game_time=%.3f objects=%zu hash=%s\n",
+                "spellrun: frames=%lld game_time=%.3f objects=%zu hash=%s %s\n",
                 static_cast<long long>(Time::frameCount), Time::time,
-                runtime.GetScene().ObjectCount(), hash.c_str());
+                runtime.GetScene().ObjectCount(), hash.c_str(), Outcome().c_str());
   return summary;
 }
 
@@ -293,7 +402,9 @@ int RunHeadless(const CommandLine& options, const std::filesystem::path& assetsD
                 std::ostream& out, std::ostream& err) {
   Replay playback;
   if (!LoadPlayback(options, playback, err)) return 1;
-  const RunPlan plan = PlanRun(options, options.replayFile.empty() ? nullptr : &playback);
+  Screen::Reset();  // the headless view, as every run starts with it
+  const RunPlan plan = PlanRun(options, options.replayFile.empty() ? nullptr : &playback,
+                               Screen::width, Screen::height);
 
   // Headless runs play into a silent device; it outlives the run, whose sources stop on exit.
   NullAudioDevice audio(false);
@@ -308,11 +419,12 @@ int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Repla
                     const std::filesystem::path& assetsDir, std::ostream& out, std::ostream& err) {
   const RuntimeOptions runOptions = MakeRuntimeOptions(options, plan, assetsDir);
   if (const int refused = PrepareDataDir(runOptions.dataDir, err)) return refused;
-  if (const int refused = CheckLevel(options, plan.scene, assetsDir, err)) return refused;
+  const Replay* replay = options.replayFile.empty() ? nullptr : &playback;
+  if (const int refused = CheckPlan(options, plan, replay, assetsDir, err)) return refused;
   Runtime runtime(runOptions);
-  if (options.windowWidth > 0) {
-    Screen::width = options.windowWidth;
-    Screen::height = options.windowHeight;
+  if (plan.viewWidth > 0) {
+    Screen::width = plan.viewWidth;
+    Screen::height = plan.viewHeight;
   }
   std::unique_ptr<HeadlessView> view;
   if (!options.screenshotFile.empty()) {
@@ -322,7 +434,7 @@ int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Repla
       return 1;
     }
   }
-  if (!StartScene(runtime, options, plan.scene, err)) return 1;
+  if (!StartScene(runtime, plan.level, plan.scene, err)) return 1;
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   HeadlessLoop::Run(runtime, plan.frames, plan.step);
   out << SummaryLine(runtime);
@@ -351,9 +463,9 @@ std::unique_ptr<AudioDevice> OpenAudio(bool mute) {
 
 DesktopOptions WindowOptions(const CommandLine& options, const RunPlan& plan) {
   DesktopOptions window;
-  if (options.windowWidth > 0) {
-    window.width = options.windowWidth;
-    window.height = options.windowHeight;
+  if (plan.viewWidth > 0) {
+    window.width = plan.viewWidth;
+    window.height = plan.viewHeight;
   }
   window.fullscreen = options.fullscreen;
   window.screenshotFile = options.screenshotFile;
@@ -372,7 +484,8 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
                   const std::filesystem::path& assetsDir, std::ostream& err) {
   const RuntimeOptions runOptions = MakeRuntimeOptions(options, plan, assetsDir);
   if (const int refused = PrepareDataDir(runOptions.dataDir, err)) return refused;
-  if (const int refused = CheckLevel(options, plan.scene, assetsDir, err)) return refused;
+  const Replay* replay = options.replayFile.empty() ? nullptr : &playback;
+  if (const int refused = CheckPlan(options, plan, replay, assetsDir, err)) return refused;
   Runtime runtime(runOptions);
   DesktopPlatform platform(runtime);
   std::string error;
@@ -381,7 +494,7 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
     err << "spellrun: " << error << kNoWindowHint;
     return 1;
   }
-  if (!StartScene(runtime, options, plan.scene, err)) return 1;
+  if (!StartScene(runtime, plan.level, plan.scene, err)) return 1;
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   const bool shotsWritten = platform.Run();
   if (!hookup.Save(err)) return 1;
@@ -401,7 +514,9 @@ int RunWindow(const CommandLine& options, const std::filesystem::path& assetsDir
   }
   Replay playback;
   if (!LoadPlayback(options, playback, err)) return 1;
-  const RunPlan plan = PlanRun(options, options.replayFile.empty() ? nullptr : &playback);
+  const DesktopOptions defaults;
+  const RunPlan plan = PlanRun(options, options.replayFile.empty() ? nullptr : &playback,
+                               defaults.width, defaults.height);
   std::unique_ptr<AudioDevice> audio = OpenAudio(options.mute);
   AudioDevice::SetCurrent(audio.get());
   const int result = RunWindowWith(options, plan, playback, assetsDir, err);

@@ -194,8 +194,13 @@ const char* UsageText() {
          "                  write frame N (from 1) as a PNG, then end the run; headless runs\n"
          "                  draw it offscreen. In a window F12 saves screenshot-NNNN.png in the\n"
          "                  data directory\n"
-         "  --record FILE   write every frame's input, the seed and the step to FILE\n"
-         "  --replay FILE   play back the input recorded in FILE instead of live input\n"
+         "  --record FILE   write every frame's input, the seed, the step, the scene, the\n"
+         "                  level and the view's size to FILE\n"
+         "  --replay FILE   play back the input recorded in FILE instead of live input, in its\n"
+         "                  scene, on its level, with its seed; in a view of its shape that fits\n"
+         "                  the window (a 9:16 replay at --window 960x540 plays at 304x540).\n"
+         "                  A replay of another scene than --scene or of another level than\n"
+         "                  --level, or of a scene or level the game lacks, exits 2\n"
          "  --level N       select level N (from 0) and unlock it before the scene starts;\n"
          "                  stored with the progress at the next save\n"
          "  --mute          play no sound\n"
@@ -208,8 +213,11 @@ const char* UsageText() {
          "  --export-sounds DIR\n"
          "                  synthesise every sound and write it to DIR as <name>.wav (mono\n"
          "                  16-bit, 44100 Hz), then exit; 1 if a sound cannot be made or written\n"
-         "The summary line's hash covers every object's transform and the stored settings:\n"
-         "two playbacks of one replay from the same stored settings print the same hash.\n";
+         "A headless run ends with one summary line: frames, game time, objects, a hash and how\n"
+         "the run ended: \"won level N\" or \"lost level N\" (N from 0, as for --level),\n"
+         "\"playing level N\", \"in menu\", or \"no level\" in a scene without levels.\n"
+         "The hash covers every object's transform and the stored settings: two playbacks of\n"
+         "one replay in one view from the same stored settings print the same hash.\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {

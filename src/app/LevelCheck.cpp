@@ -404,8 +404,16 @@ class Checker {
     const fs::path replay = root / "replays" / ("Level" + std::to_string(*index + 1) + ".replay");
     Replay loaded;
     std::string error;
-    if (!Replay::Load(replay, loaded, error))
+    if (!Replay::Load(replay, loaded, error)) {
       checker.Fault(*level->root, "no replay that wins it: " + error);
+    } else if (loaded.scene != kLevelsScene || loaded.level != *index) {
+      checker.Fault(*level->root,
+                    "its replay " + Label("replays/" + replay.filename().string()) + " plays " +
+                        (loaded.level == kNoLevel ? std::string("no level")
+                                                  : "level " + std::to_string(loaded.level)) +
+                        " of scene '" + loaded.scene + "', not level " + std::to_string(*index) +
+                        " of " + kLevelsScene);
+    }
   }
 
   fs::path root;

@@ -164,7 +164,8 @@ void GameController::InitializeLevelAndCharacter() {
     return static_cast<size_t>(Settings().GetInt(key, 0));
   };
   const sr::Quat unrotated = glm::identity<sr::Quat>();
-  level = sr::Instantiate(Levels[stored(CURRENT_LEVEL_PREF_KEY)], sr::Vec3(0.0f), unrotated);
+  builtLevel = static_cast<int>(stored(CURRENT_LEVEL_PREF_KEY));
+  level = sr::Instantiate(Levels[static_cast<size_t>(builtLevel)], sr::Vec3(0.0f), unrotated);
   const size_t preset = stored(CURRENT_CHARACTER_PRESET_PREF_KEY);
   playerObject = sr::Instantiate(Characters[preset], sr::Vec3(0.0f, FLOOR_HEIGHT, 0.0f), unrotated);
 

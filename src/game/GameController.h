@@ -139,6 +139,8 @@ class GameController final : public GameFlow {
   int SessionGold() const { return sessionGold; }
   /// Real seconds of play in the current level.
   double LevelDuration() const { return levelDuration; }
+  /// The level (from 0) the latest InitializeLevelAndCharacter built; -1 before the first.
+  int BuiltLevel() const { return builtLevel; }
   /// The level instance, the character instance (null before the controller's start).
   sr::SceneObject* Level() const { return level.Get(); }
   sr::SceneObject* PlayerObject() const { return playerObject.Get(); }
@@ -166,6 +168,7 @@ class GameController final : public GameFlow {
   sr::Ref<sr::SceneObject> level;
   sr::Ref<LevelSettings> currentLevelSettings;
   double levelDuration = 0.0;  // real seconds of play; double, so 60 frames make exactly 1 s
+  int builtLevel = -1;         // the index into Levels of `level`
 
   static inline sr::NamedService<GameController> gameController{GAME_CONTROLLER_OBJECT_NAME};
 };

@@ -64,15 +64,18 @@ class AppTest : public ::testing::Test {
   std::ostringstream err;
 };
 
-// The summary line with its hash, which is checked on its own where it matters.
-std::regex Summary(const std::string& head) {
-  return std::regex(head + " hash=[0-9a-f]{16}\n");
+// The summary line with its hash, which is checked on its own where it matters, and how the run
+// ended.
+std::regex Summary(const std::string& head, const std::string& outcome) {
+  return std::regex(head + " hash=[0-9a-f]{16} " + outcome + "\n");
 }
 
-// Matches the summary line `text` against the counts in `head`.
-::testing::AssertionResult IsSummary(const std::string& text, const std::string& head) {
-  if (std::regex_match(text, Summary(head))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "'" << text << "' is not '" << head << " hash=…'";
+// Matches the summary line `text` against the counts in `head` and the `outcome`.
+::testing::AssertionResult IsSummary(const std::string& text, const std::string& head,
+                                     const std::string& outcome) {
+  if (std::regex_match(text, Summary(head, outcome))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "'" << text << "' is not '" << head << " hash=… " << outcome << "'";
 }
 
 TEST_F(AppTest, HeadlessDemoPrintsOneSummaryLine) {
@@ -83,7 +86,8 @@ TEST_F(AppTest, HeadlessDemoPrintsOneSummaryLine) {
   // The turntable with its fountain and platter, the ground, the camera and the sun, plus the
   // orbs (orb and halo each) spawned at 0, 0.5, 1 and 1.5 s; the first one lives 2 s from its
   // first frame, so it is still there at 2.000.
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=120 game_time=2\\.000 objects=14"));
+  EXPECT_TRUE(
+      IsSummary(out.str(), "spellrun: frames=120 game_time=2\\.000 objects=14", "no level"));
   EXPECT_TRUE(fs::is_directory(dataDir));
 }
 
@@ -91,7 +95,8 @@ TEST_F(AppTest, TheSeedIsAcceptedAndZeroFramesRunNothing) {
   const std::string dataDir = DataDir();
   ASSERT_EQ(Run({"--headless", "--frames", "0", "--seed", "7", "--data-dir", dataDir.c_str()}), 0)
       << err.str();
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=[0-9]+"));
+  EXPECT_TRUE(
+      IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=[0-9]+", "in menu"));
 }
 
 TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
@@ -409,7 +414,7 @@ TEST_F(AppTest, TheStartSceneComesFromTheAssetsBesideTheExecutable) {
                 InstalledExe()),
             0)
       << err.str();
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=3 game_time=0\\.050 objects=3"));
+  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=3 game_time=0\\.050 objects=3", "no level"));
 }
 
 // Follows the primary touch while it is held: a scene whose end state depends on its input.
@@ -459,7 +464,8 @@ TEST_F(AppReplayTest, ARecordedRunPlaysBackToTheSameSummary) {
             0)
       << err.str();
   const std::string recorded = out.str();
-  ASSERT_TRUE(IsSummary(recorded, "spellrun: frames=30 game_time=0\\.500 objects=[0-9]+"));
+  ASSERT_TRUE(
+      IsSummary(recorded, "spellrun: frames=30 game_time=0\\.500 objects=[0-9]+", "in menu"));
   Replay replay;
   std::string error;
   ASSERT_TRUE(Replay::Load(file, replay, error)) << error;
@@ -476,14 +482,15 @@ TEST_F(AppReplayTest, ARecordedRunPlaysBackToTheSameSummary) {
   ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--frames", "12", "--data-dir",
                  playbackDir.c_str()}),
             0);
-  EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=12 game_time=0\\.200 objects=[0-9]+"));
+  EXPECT_TRUE(
+      IsSummary(out.str(), "spellrun: frames=12 game_time=0\\.200 objects=[0-9]+", "in menu"));
 }
 
 TEST_F(AppReplayTest, TheHashTellsReplaysApartAndRepeatsForOne) {
   const std::string right = WriteDrag("right.replay", {900, 100});
   const std::string up = WriteDrag("up.replay", {100, 900});
   const std::string first = PlayInstalled(right);
-  ASSERT_TRUE(IsSummary(first, "spellrun: frames=20 game_time=0\\.333 objects=1"));
+  ASSERT_TRUE(IsSummary(first, "spellrun: frames=20 game_time=0\\.333 objects=1", "no level"));
   EXPECT_EQ(PlayInstalled(right), first);
   EXPECT_NE(PlayInstalled(up), first);
   // Replaying the recording of a playback gives the same run again.
@@ -510,7 +517,7 @@ TEST_F(AppReplayTest, ABrokenReplayIsRefusedBeforeTheRunStarts) {
       Run({"--headless", "--replay", file.c_str(), "--data-dir", dataDir.c_str()}, InstalledExe()),
       1);
   EXPECT_EQ(err.str(), "spellrun: cannot play the replay: " + file +
-                           ": line 8: a touch phase is down, move or up\n");
+                           ": line 10: a touch phase is down, move or up\n");
   EXPECT_EQ(out.str(), "");
   const std::string missing = (root / "none.replay").string();
   EXPECT_EQ(Run({"--headless", "--replay", missing.c_str(), "--data-dir", dataDir.c_str()}), 1);
@@ -524,6 +531,125 @@ TEST_F(AppReplayTest, ARecordingThatCannotBeWrittenFailsTheRun) {
       Run({"--headless", "--frames", "2", "--record", file.c_str(), "--data-dir", dataDir.c_str()}),
       1);
   EXPECT_NE(err.str().find("cannot record: " + file), std::string::npos) << err.str();
+}
+
+// A replay of MainScene that presses START at frame 2 on `level` and runs `frames` frames.
+std::string WriteStart(const fs::path& file, int64_t level, int64_t frames,
+                       const std::string& scene = "MainScene") {
+  Replay replay;
+  replay.scene = scene;
+  replay.level = level;
+  replay.frames = frames;
+  replay.events = {{2, InputEvent::Touch(TouchPhase::Down, {540, 499}, 0)},
+                   {3, InputEvent::Touch(TouchPhase::Up, {540, 499}, 0)}};
+  std::string error;
+  EXPECT_TRUE(replay.Save(file, error)) << error;
+  return file.string();
+}
+
+TEST_F(AppReplayTest, AReplayOfAnotherSceneOrOfALevelThatIsNotThereIsRefused) {
+  struct Case {
+    const char* what;
+    std::string scene;
+    int64_t level;
+    std::vector<const char*> more;  // further arguments
+    std::string message;            // after "spellrun: cannot play the replay <file>: "
+  };
+  const Case cases[] = {
+      {"a scene the game lacks",
+       "Nowhere",
+       kNoLevel,
+       {},
+       "it was recorded in scene 'Nowhere', which this game does not have\n"},
+      {"a scene outside the assets",
+       "../scenes/MainScene",
+       kNoLevel,
+       {},
+       "it was recorded in scene '../scenes/MainScene', which this game does not have\n"},
+      {"another scene than asked for",
+       "MainScene",
+       1,
+       {"--scene", "Demo"},
+       "it was recorded in scene 'MainScene', not in 'Demo'\n"},
+      {"another level than asked for",
+       "MainScene",
+       1,
+       {"--level", "2"},
+       "it was recorded on level 1, not on --level 2\n"},
+      {"a level the scene lacks",
+       "MainScene",
+       999,
+       {},
+       "it was recorded on level 999, but scene 'MainScene' has "},
+  };
+  const std::string dataDir = DataDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = WriteStart(root / "other.replay", c.level, 30, c.scene);
+    std::vector<const char*> args = {"--headless", "--replay", file.c_str(), "--data-dir",
+                                     dataDir.c_str()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    EXPECT_EQ(Run(args), 2);
+    const std::string said = err.str();
+    EXPECT_EQ(said.rfind("spellrun: cannot play the replay " + file + ": " + c.message, 0), 0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(out.str(), "");
+  }
+  EXPECT_FALSE(fs::exists(fs::path(dataDir) / "settings.json")) << "nothing may be stored";
+}
+
+TEST_F(AppReplayTest, ARecordingStatesItsLevelAndViewAndPlaysBackFromThemAlone) {
+  const std::string file = (root / "level2.replay").string();
+  const std::string recordDir = (root / "record").string();
+  ASSERT_EQ(Run({"--headless", "--level", "2", "--window", "540x960", "--frames", "5", "--data-dir",
+                 recordDir.c_str(), "--record", file.c_str()}),
+            0)
+      << err.str();
+  const std::string recorded = out.str();
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(Replay::Load(file, replay, error)) << error;
+  EXPECT_EQ(replay.level, 2);
+  EXPECT_EQ(replay.viewWidth, 540);
+  EXPECT_EQ(replay.viewHeight, 960);
+  // A fresh install would build level 0; the replay's own level is selected instead.
+  const std::string playbackDir = (root / "playback").string();
+  ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--window", "540x960", "--data-dir",
+                 playbackDir.c_str()}),
+            0)
+      << err.str();
+  EXPECT_EQ(out.str(), recorded);
+}
+
+TEST_F(AppReplayTest, AShippedReplayWinsAloneInAWindowOfAnyShape) {
+  const std::string file = (fs::path(SPELLRUN_TEST_ASSETS_DIR) / "replays/Level2.replay").string();
+  for (const char* window : {"540x960", "960x540"}) {
+    SCOPED_TRACE(window);
+    const std::string dataDir = (root / window).string();
+    ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--window", window, "--data-dir",
+                   dataDir.c_str()}),
+              0)
+        << err.str();
+    EXPECT_TRUE(IsSummary(out.str(), "spellrun: frames=[0-9]+ game_time=[0-9.]+ objects=[0-9]+",
+                          "won level 1"));
+  }
+}
+
+TEST_F(AppReplayTest, TheSummarySaysHowTheRunEnded) {
+  // Pressing START on the second level and steering nothing: the runner meets its first trap.
+  const std::pair<int64_t, const char*> cases[] = {{60, "playing level 1"}, {900, "lost level 1"}};
+  for (const auto& [frames, outcome] : cases) {
+    SCOPED_TRACE(outcome);
+    const std::string file = WriteStart(root / "start.replay", 1, frames);
+    const std::string dataDir = (root / std::to_string(frames)).string();
+    ASSERT_EQ(Run({"--headless", "--replay", file.c_str(), "--data-dir", dataDir.c_str()}), 0)
+        << err.str();
+    EXPECT_TRUE(IsSummary(
+        out.str(),
+        "spellrun: frames=" + std::to_string(frames) + " game_time=[0-9.]+ objects=[0-9]+",
+        outcome));
+  }
 }
 
 // The real executable, for what only a process shows: its exit status and its two streams.
@@ -549,7 +675,8 @@ TEST_F(AppTest, TheExecutableReportsThroughItsExitStatus) {
   const std::string dataDir = DataDir();
   const Process run = Spawn("--headless --frames 120 --seed 3 --data-dir '" + dataDir + "'");
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(IsSummary(run.out, "spellrun: frames=120 game_time=2\\.000 objects=[0-9]+"));
+  EXPECT_TRUE(
+      IsSummary(run.out, "spellrun: frames=120 game_time=2\\.000 objects=[0-9]+", "in menu"));
   EXPECT_EQ(Spawn("--frames abc").status, 2);
   EXPECT_EQ(Spawn("--check-assets").status, 0);
   EXPECT_EQ(Spawn("--headless --frames 1 --scene Nope --data-dir '" + dataDir + "'").status, 1);

@@ -53,6 +53,7 @@ struct Case {
   std::vector<std::string> faults;             // one part of each expected fault's line
   bool listed = true;                          // MainScene's GameController lists the level
   bool replay = true;                          // assets/replays/Level1.replay exists
+  int64_t replayLevel = 0;                     // the level it states
 };
 
 class LevelCheckTest : public test::EngineTest {
@@ -75,6 +76,7 @@ class LevelCheckTest : public test::EngineTest {
     std::filesystem::remove(AssetsDir() / "replays" / "Level1.replay");
     Replay replay;
     replay.scene = "MainScene";
+    replay.level = c.replayLevel;
     if (c.replay) WriteAsset("replays/Level1.replay", replay.ToText());
   }
 
@@ -168,6 +170,13 @@ TEST_F(LevelCheckTest, FindsEveryKindOfFault) {
         "'Cow' at (2, 0, 4): a Cow without its highlight marker"}},
       {"a level the game does not list", {}, {"not listed in the Levels of MainScene"}, false},
       {"a level without its replay", {}, {"no replay that wins it: "}, true, false},
+      {"a level whose replay plays another",
+       {},
+       {"/root: its replay assets/replays/Level1.replay plays level 3 of scene 'MainScene', not "
+        "level 0 of MainScene"},
+       true,
+       true,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

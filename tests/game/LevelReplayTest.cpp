@@ -16,7 +16,8 @@ namespace {
 using State = PlayerController::PlayerState;
 
 /// Every shipped level has a replay, assets/replays/Level<N>.replay (N from 1), that wins it when
-/// played from a fresh install with that level selected.
+/// played from a fresh install as `--replay` alone plays it: in the scene and on the level the
+/// file states.
 class LevelReplayTest : public test::ShippedLevelTest {
  protected:
   /// Plays the replay; "" when the level was won, else what went wrong and where.
@@ -59,7 +60,10 @@ TEST_F(LevelReplayTest, EveryShippedLevelHasAReplayThatWinsIt) {
       ADD_FAILURE() << "level " << level + 1 << ": " << error;
       continue;
     }
-    StartOnLevel(level);
+    EXPECT_EQ(replay.scene, "MainScene") << "level " << level + 1;
+    EXPECT_EQ(replay.level, level) << "level " << level + 1 << "'s replay plays another level";
+    if (replay.scene != "MainScene" || replay.level != level) continue;
+    StartOnLevel(static_cast<int>(replay.level));
     const std::string outcome = Play(level, replay);
     EXPECT_EQ(outcome, "") << outcome;
     if (outcome.empty()) {

@@ -49,6 +49,6 @@ checked="$("$program" --check-assets)"
 [ "$checked" = "spellrun: every asset in $root/usr/share/spellrun loads" ] ||
   fail "the installed program checked other assets: $checked"
 summary="$("$program" --headless --frames 120 --data-dir "$scratch/data")"
-[[ "$summary" =~ ^spellrun:\ frames=120\ game_time=2\.000\ objects=[0-9]+\ hash=[0-9a-f]+$ ]] ||
+[[ "$summary" =~ ^spellrun:\ frames=120\ game_time=2\.000\ objects=[0-9]+\ hash=[0-9a-f]+\ in\ menu$ ]] ||
   fail "the installed program did not run headless: $summary"
 echo "package test: $(basename "$deb") installs and runs"

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/Screen.h"
+
 namespace sr {
 namespace {
 
@@ -123,6 +125,29 @@ bool ParseVersion(std::string_view value, int64_t line, std::string& error) {
   return true;
 }
 
+bool ParseLevelAndView(LineReader& lines, Replay& out, std::string& error) {
+  std::string_view value;
+  if (!HeaderLine(lines, "level", "level <number>|none", value, error)) return false;
+  if (value == "none") {
+    out.level = kNoLevel;
+  } else if (!ParseInt(value, out.level) || out.level < 0) {
+    error = At(lines.Number(), "the level '" + std::string(value) +
+                                   "' is neither a level number from 0 nor 'none'");
+    return false;
+  }
+  if (!HeaderLine(lines, "view", "view <width> <height>", value, error)) return false;
+  std::string_view rest = value;
+  if (!ParseInt(NextToken(rest), out.viewWidth) || !ParseInt(rest, out.viewHeight) ||
+      out.viewWidth < 1 || out.viewHeight < 1 || out.viewWidth > kMaxReplayViewSide ||
+      out.viewHeight > kMaxReplayViewSide) {
+    error = At(lines.Number(), "the view '" + std::string(value) +
+                                   "' is not a width and a height in pixels from 1 to " +
+                                   std::to_string(kMaxReplayViewSide));
+    return false;
+  }
+  return true;
+}
+
 bool ParseHeader(LineReader& lines, Replay& out, std::string& error) {
   std::string_view line;
   if (!lines.Next(line) || line != kReplayMagic) {
@@ -150,6 +175,7 @@ bool ParseHeader(LineReader& lines, Replay& out, std::string& error) {
     return false;
   }
   out.scene = std::string(value);
+  if (!ParseLevelAndView(lines, out, error)) return false;
   if (!HeaderLine(lines, "frames", "frames <count>", value, error)) return false;
   if (!ParseInt(value, out.frames) || out.frames < 0) {
     error = At(lines.Number(), "the frame count '" + std::string(value) + "' is not a count");
@@ -249,6 +275,8 @@ std::string Replay::ToText() const {
       << "seed " << seed << '\n'
       << "step " << std::setprecision(17) << frameStep << '\n'
       << "scene " << scene << '\n'
+      << "level " << (level == kNoLevel ? std::string("none") : std::to_string(level)) << '\n'
+      << "view " << viewWidth << ' ' << viewHeight << '\n'
       << "frames " << frames << '\n'
       << std::setprecision(9);
   for (const ReplayEvent& entry : events) {
@@ -337,8 +365,30 @@ bool Replay::Load(const std::filesystem::path& file, Replay& out, std::string& e
   return true;
 }
 
+namespace {
+
+// `position` in a view of `from` pixels, in a view of `to` pixels; unchanged (to the bit) when
+// the two are the same.
+Vec2 MapView(Vec2 position, Vec2 from, Vec2 to) {
+  if (from == to || from.x <= 0.0f || from.y <= 0.0f) return position;
+  return position * (to / from);
+}
+
+Vec2 ScreenView() {
+  return {static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
+}
+
+Vec2 ReplayView(const Replay& replay) {
+  return {static_cast<float>(replay.viewWidth), static_cast<float>(replay.viewHeight)};
+}
+
+}  // namespace
+
 void ReplayRecorder::OnApplied(int64_t frame, const InputEvent& event) {
-  replay.events.push_back({frame, event});
+  InputEvent recorded = event;
+  if (recorded.kind == InputEvent::Kind::Touch)
+    recorded.position = MapView(recorded.position, ScreenView(), ReplayView(replay));
+  replay.events.push_back({frame, recorded});
 }
 
 void ReplayPlayer::Feed(int64_t frame, std::vector<InputEvent>& out) {
@@ -346,8 +396,12 @@ void ReplayPlayer::Feed(int64_t frame, std::vector<InputEvent>& out) {
   // bunched into this frame.
   while (next < replay.events.size() && replay.events[next].frame < frame)
     ++next;
-  while (next < replay.events.size() && replay.events[next].frame == frame)
-    out.push_back(replay.events[next++].event);
+  while (next < replay.events.size() && replay.events[next].frame == frame) {
+    InputEvent event = replay.events[next++].event;
+    if (event.kind == InputEvent::Kind::Touch)
+      event.position = MapView(event.position, ReplayView(replay), ScreenView());
+    out.push_back(event);
+  }
 }
 
 }  // namespace sr

@@ -385,20 +385,33 @@ void DesktopPlatform::HandleKey(const SDL_Event& event) {
   if (key != KeyCode::None) runtime.GetInput().PushKey(key, down);
 }
 
+// Vertical sync is asked for the way displays support it: the adaptive kind first (a frame that
+// misses a refresh shows at once instead of waiting for the next), then the plain kind, then
+// none. A display that takes none of them keeps its own interval (GLX under Xvfb, for one, takes
+// no interval at all); frames are then paced by sleeping, which is no fault worth a warning.
 void DesktopPlatform::ApplySwapInterval() {
   const int wanted = Time::vSyncCount < 0 ? 0 : Time::vSyncCount;
   if (wanted == appliedSwapInterval) return;
   appliedSwapInterval = wanted;
-  if (SDL_GL_SetSwapInterval(wanted) != 0)
-    Log::Warning("the display cannot wait for ", wanted,
-                 " refresh(es) per frame: ", SDL_GetError());
+  swapWaits = false;
+  if (wanted > 0) {
+    for (const int interval : {-wanted, wanted}) {
+      if (SDL_GL_SetSwapInterval(interval) == 0) {
+        swapWaits = true;
+        return;
+      }
+    }
+  }
+  if (SDL_GL_SetSwapInterval(0) == 0 && wanted == 0) return;
+  Log::Debug("the display does not take a swap interval of ", wanted, " refresh(es) per frame (",
+             SDL_GetError(), "); frames are paced by sleeping");
 }
 
 // The frame rate to hold by sleeping: the target with no vertical sync, a trickle while the app
 // is paused (a minimised window's swap does not wait), else none.
 int DesktopPlatform::PacedFrameRate() const {
   if (paused) return kPausedFrameRate;
-  if (Time::vSyncCount > 0 || Time::targetFrameRate <= 0) return 0;
+  if (swapWaits || Time::targetFrameRate <= 0) return 0;
   return Time::targetFrameRate;
 }
 

@@ -41,7 +41,8 @@ struct DesktopOptions {
 /// and let go of every held input; closing the window ends the run (OnAppQuit once).
 ///
 /// Frames: real time between frames comes from SDL's performance counter. Time::vSyncCount is
-/// the swap interval and is reapplied whenever the game changes it; with no vertical sync, a
+/// the swap interval, asked for adaptive first, then plain, and reapplied whenever the game
+/// changes it; when swaps do not wait (no vertical sync asked, or the display takes none), a
 /// Time::targetFrameRate above 0 paces frames by sleeping, and -1 runs as fast as possible.
 /// While paused (minimised, in the background) frames keep running, slowly.
 /// F12 saves the picture as the next free screenshot-NNNN.png in the data directory. The window
@@ -120,6 +121,7 @@ class DesktopPlatform {
   bool screenshotRequested = false;  // F12 this frame
   bool screenshotFailed = false;
   int appliedSwapInterval = -1000;  // not yet applied
+  bool swapWaits = false;           // the applied swap interval waits for the display
   uint64_t nextFrameDeadline = 0;   // performance-counter ticks; 0 = no pacing yet
 };
 
