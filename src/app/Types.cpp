@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/Demo.h"
+#include "dressing/DressingTypes.h"
 #include "enchanting/EnchantingTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -22,6 +23,7 @@ void RegisterTypes() {
   RegisterRenderTypes();
   RegisterPhysicsTypes();
   // Each game folder registers its own behaviours, bottom of the stack first.
+  spellrun::RegisterDressingTypes();
   spellrun::RegisterPresentationTypes();
   spellrun::RegisterHazardTypes();
   spellrun::RegisterEnchantingTypes();
