@@ -28,10 +28,14 @@ struct BoundMethod {
   std::function<void(Behaviour&, const EventArg&)> call;
 };
 
-/// One binding made in data: call `method` on `target` when the event fires.
+/// One binding made in data: call `method` on `target` when the event fires. A call given its
+/// own int in data ({"int": -1}) passes that instead of the event's argument, so one method can
+/// serve several buttons.
 struct PersistentCall {
   Ref<Behaviour> target;
   const BoundMethod* method = nullptr;
+  bool hasIntArgument = false;  ///< pass `intArgument` instead of the event's argument
+  int intArgument = 0;
 };
 
 template <class... Args>
@@ -70,7 +74,9 @@ class Event {
   void Invoke(Args... args) const {
     const EventArg arg = Pack(args...);
     for (const PersistentCall& call : calls) {
-      if (Behaviour* target = call.target.Get()) call.method->call(*target, arg);
+      if (Behaviour* target = call.target.Get()) {
+        call.method->call(*target, call.hasIntArgument ? Pack(call.intArgument) : arg);
+      }
     }
     for (const auto& listener : listeners)
       listener(args...);

@@ -1,5 +1,7 @@
 #include "engine/data/FieldCodec.h"
 
+#include <cstdint>
+
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -91,9 +93,21 @@ void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, Even
     }
     PersistentCall& call = calls[i];
     const std::string method = entry["method"].get<std::string>();
+    EventArg::Kind passed = argument;
+    if (entry.contains("int")) {
+      const Json& value = entry["int"];
+      if (!value.is_number_integer() || value.get<int64_t>() < INT32_MIN ||
+          value.get<int64_t>() > INT32_MAX) {
+        ctx.Error(JsonPathJoin(callPath, "int"), "expected an int, found " + value.dump());
+        continue;
+      }
+      call.hasIntArgument = true;
+      call.intArgument = static_cast<int>(value.get<int64_t>());
+      passed = EventArg::Kind::Int;
+    }
     ctx.AddReference(
         JsonPathJoin(callPath, "target"), std::move(ids),
-        [&call, method, argument](Object* target) -> std::string {
+        [&call, method, passed](Object* target) -> std::string {
           std::vector<Behaviour*> candidates;
           if (auto* behaviour = dynamic_cast<Behaviour*>(target)) {
             candidates.push_back(behaviour);
@@ -104,9 +118,10 @@ void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, Even
             const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(*behaviour)));
             const BoundMethod* bound = type != nullptr ? type->FindMethod(method) : nullptr;
             if (bound == nullptr) continue;
-            if (bound->argument != EventArg::Kind::None && bound->argument != argument) {
+            if (bound->argument != EventArg::Kind::None && bound->argument != passed) {
               return "method '" + method + "' takes " + KindName(bound->argument) +
-                     " but the event passes " + KindName(argument);
+                     (call.hasIntArgument ? " but the call passes " : " but the event passes ") +
+                     KindName(passed);
             }
             call.target = behaviour;
             call.method = bound;

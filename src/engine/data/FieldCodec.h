@@ -204,7 +204,8 @@ struct FieldCodec<std::vector<F>> {
   }
 };
 
-/// Reads the calls bound to an event: [{"target": id, "method": "Name"}, …].
+/// Reads the calls bound to an event: [{"target": id, "method": "Name"}, …], each optionally
+/// with its own argument for an int method ("int": -1).
 void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, EventArg::Kind argument,
                          ReadContext& ctx, const std::string& path);
 

@@ -40,6 +40,16 @@ TEST_F(EventBindingTest, BoundCallsRunInOrderOnInvoke) {
   EXPECT_EQ(On("A").clicks, 2);
 }
 
+TEST_F(EventBindingTest, ACallWithItsOwnIntPassesItWhateverTheEventCarries) {
+  ASSERT_TRUE(LoadSceneJson(Scene(R"({
+      "onClick": [{"target": 11, "method": "SetCount", "int": -1}],
+      "onValue": [{"target": 10, "method": "SetCount", "int": 7}]})")));
+  ButtonLinker().onClick.Invoke();
+  ButtonLinker().onValue.Invoke(2.5f);
+  EXPECT_EQ(On("B").clicks, -1);
+  EXPECT_EQ(On("A").clicks, 7);
+}
+
 TEST_F(EventBindingTest, AnObjectIdFindsTheBehaviourOfferingTheMethod) {
   // Object 10 carries a HookSpy before its Receiver; the binding must skip the spy.
   ASSERT_TRUE(LoadSceneJson(Scene(R"({"onValue": [{"target": 10, "method": "SetValue"}]})")));
@@ -74,6 +84,10 @@ TEST_F(EventBindingTest, BadBindingsAreLoadErrors) {
        "onValue/0/target: method 'SetCount' takes an int but the event passes a float"},
       {R"({"onClick": [{"target": 11, "method": "SetValue"}]})",
        "onClick/0/target: method 'SetValue' takes a float but the event passes nothing"},
+      {R"({"onClick": [{"target": 11, "method": "SetValue", "int": 1}]})",
+       "onClick/0/target: method 'SetValue' takes a float but the call passes an int"},
+      {R"({"onClick": [{"target": 11, "method": "SetCount", "int": 1.5}]})",
+       "onClick/0/int: expected an int, found 1.5"},
       {R"({"onClick": [{"target": 99, "method": "Click"}]})",
        "onClick/0/target: no object or component has id 99"},
       {R"({"onClick": [{"target": 10}]})", "onClick/0: expected {\"target\": id, \"method\""},
