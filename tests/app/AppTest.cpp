@@ -638,7 +638,7 @@ TEST_F(AppReplayTest, AShippedReplayWinsAloneInAWindowOfAnyShape) {
 
 TEST_F(AppReplayTest, TheSummarySaysHowTheRunEnded) {
   // Pressing START on the second level and steering nothing: the runner meets its first trap.
-  const std::pair<int64_t, const char*> cases[] = {{60, "playing level 1"}, {900, "lost level 1"}};
+  const std::pair<int64_t, const char*> cases[] = {{60, "playing level 1"}, {600, "lost level 1"}};
   for (const auto& [frames, outcome] : cases) {
     SCOPED_TRACE(outcome);
     const std::string file = WriteStart(root / "start.replay", 1, frames);
