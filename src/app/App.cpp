@@ -467,7 +467,10 @@ DesktopOptions WindowOptions(const CommandLine& options, const RunPlan& plan) {
     window.width = plan.viewWidth;
     window.height = plan.viewHeight;
   }
-  window.fullscreen = options.fullscreen;
+  // A replay plays in a view of its own shape, which a desktop of another shape cannot give.
+  window.fullscreen = options.fullscreen && options.replayFile.empty();
+  if (options.fullscreen && !window.fullscreen)
+    Log::Info("a replay plays in a window of its own shape; --fullscreen is left out");
   window.screenshotFile = options.screenshotFile;
   window.screenshotFrame = options.screenshotFrame;
   // A screenshot shows the same moment of game time in every run, as a headless one does.

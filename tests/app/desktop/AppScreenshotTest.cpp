@@ -168,5 +168,29 @@ TEST_F(AppScreenshotTest, AReplayInAWindowRunsItsFramesAtItsStep) {
   EXPECT_EQ(text(replayed), text(recorded));
 }
 
+TEST_F(AppScreenshotTest, AReplayPlaysInAViewOfItsOwnShapeInsideTheWindow) {
+  const std::string recorded = (root / "portrait.replay").string();  // a 1080x1920 view
+  ASSERT_EQ(Run({"--headless", "--frames", "2", "--record", recorded.c_str()}), 0) << err.str();
+  struct Case {
+    std::vector<const char*> view;
+    int width, height;
+  };
+  const Case cases[] = {{{"--window", "64x48"}, 27, 48},
+                        {{"--headless", "--window", "64x48"}, 27, 48},
+                        {{"--fullscreen"}, 540, 960}};  // the default window: a desktop's shape
+                                                        // is not the replay's
+  const std::string shot = (root / "replay.png").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view.back());
+    std::vector<const char*> args = {"--replay",   recorded.c_str(), "--screenshot",
+                                     shot.c_str(), "--at-frame",     "2"};
+    args.insert(args.end(), c.view.begin(), c.view.end());
+    ASSERT_EQ(Run(args), 0) << err.str();
+    const Image image = Decode(shot);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+  }
+}
+
 }  // namespace
 }  // namespace sr
