@@ -15,7 +15,7 @@ endif()
 # the host's C library headers can shadow emscripten's.
 set(SPELLRUN_WEB_INCLUDE "${CMAKE_BINARY_DIR}/host-include")
 file(MAKE_DIRECTORY "${SPELLRUN_WEB_INCLUDE}")
-foreach(folder nlohmann glm tweeny stb)
+foreach(folder nlohmann glm tweeny stb tiny_gltf.h)
   if(NOT EXISTS "${SPELLRUN_WEB_INCLUDE}/${folder}")
     file(CREATE_LINK "/usr/include/${folder}" "${SPELLRUN_WEB_INCLUDE}/${folder}" SYMBOLIC)
   endif()

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <system_error>
 
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
+#include "engine/render/ModelLoader.h"
 
 namespace sr {
 namespace fs = std::filesystem;
@@ -112,6 +114,38 @@ const TemplateAsset* AssetDatabase::GetTemplate(std::string_view name) {
   return (templates[key] = std::move(asset)).get();
 }
 
+const TemplateAsset* AssetDatabase::GetModel(std::string_view name) {
+  const std::string key(name);
+  if (auto it = models.find(key); it != models.end()) return it->second.get();
+  std::vector<DataError> errors;
+  const fs::path folder = root / "models";
+  fs::path file = folder / key;
+  const fs::path extension = file.extension();
+  if (extension != ".gltf" && extension != ".glb") {
+    std::error_code ec;
+    file = folder / (key + ".glb");
+    if (!fs::is_regular_file(file, ec)) file = folder / (key + ".gltf");
+  }
+  SceneObject* built = nullptr;
+  auto asset = std::make_unique<TemplateAsset>();
+  asset->name = key;
+  if (!IsValidName(name)) {
+    errors.push_back(DataError{key, "", "not a valid model name"});
+  } else if (owner == nullptr) {
+    errors.push_back(DataError{Label(file), "", "no scene to keep models in"});
+  } else {
+    built = LoadModel(*owner, file, Label(file), asset->ids, errors);
+  }
+  Report(std::move(errors));
+  if (built == nullptr) {
+    models[key] = nullptr;
+    return nullptr;
+  }
+  asset->root = built;
+  owner->MarkAsTemplate(*built);
+  return (models[key] = std::move(asset)).get();
+}
+
 bool AssetDatabase::BuildScene(Scene& scene, const std::string& name,
                                std::vector<SceneObject*>& roots) {
   std::vector<DataError> errors;
@@ -134,21 +168,29 @@ std::vector<DataError> AssetDatabase::CheckAll(const fs::path& assetsRoot) {
   AssetDatabase assets(assetsRoot);
   assets.SetScene(scratch);
   assets.collected = &errors;
-  auto namesIn = [&](const char* folder) {
+  auto namesIn = [&](const char* folder, std::initializer_list<const char*> extensions,
+                     bool dropExtension) {
     std::vector<std::string> names;
     std::error_code ec;
     const fs::path dir = assetsRoot / folder;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->is_regular_file() && it->path().extension() == ".json") {
-        names.push_back(fs::relative(it->path(), dir).replace_extension().generic_string());
+      if (!it->is_regular_file()) continue;
+      const fs::path extension = it->path().extension();
+      for (const char* wanted : extensions) {
+        if (extension != wanted) continue;
+        fs::path relative = fs::relative(it->path(), dir);
+        if (dropExtension) relative.replace_extension();
+        names.push_back(relative.generic_string());
       }
     }
     std::sort(names.begin(), names.end());
     return names;
   };
-  for (const std::string& name : namesIn("templates"))
+  for (const std::string& name : namesIn("templates", {".json"}, true))
     assets.GetTemplate(name);
-  for (const std::string& name : namesIn("scenes")) {
+  for (const std::string& name : namesIn("models", {".gltf", ".glb"}, false))
+    assets.GetModel(name);
+  for (const std::string& name : namesIn("scenes", {".json"}, true)) {
     std::vector<SceneObject*> roots;
     if (assets.BuildScene(scratch, name, roots)) {
       for (SceneObject* root : roots)

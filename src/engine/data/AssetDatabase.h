@@ -23,9 +23,10 @@ struct TemplateAsset {
   IdScope ids;
 };
 
-/// Finds data files by name under the assets folder: `scenes/<name>.json` and
-/// `templates/<name>.json`. Templates load on first use and stay for the app run; a file that
-/// fails to load is reported once (every fault, with its JSON path) and then counts as missing.
+/// Finds data files by name under the assets folder: `scenes/<name>.json`,
+/// `templates/<name>.json` and `models/<name>.gltf|.glb`. Templates load on first use and stay for
+/// the app run; a file that fails to load is reported once (every fault, with its JSON path) and
+/// then counts as missing.
 class AssetDatabase {
  public:
   explicit AssetDatabase(std::filesystem::path root = {});
@@ -46,10 +47,14 @@ class AssetDatabase {
   const TemplateAsset* GetTemplate(std::string_view name);
   /// True if a template file of that name exists (it may still fail to load).
   bool HasTemplate(std::string_view name) const;
+  /// The model `models/<name>` (`name` with its ".gltf" or ".glb", or without: the ".glb" is
+  /// looked for first), built as a template tree on first use; nullptr if it cannot be loaded.
+  /// Node k of the model has the id k + 1.
+  const TemplateAsset* GetModel(std::string_view name);
   /// Builds the named scene's objects, detached; false (faults reported) if it cannot.
   bool BuildScene(Scene& scene, const std::string& name, std::vector<SceneObject*>& roots);
 
-  /// Loads every scene and template under `root` and returns every fault found.
+  /// Loads every scene, template and model under `root` and returns every fault found.
   static std::vector<DataError> CheckAll(const std::filesystem::path& root);
 
   /// Asset names are relative paths of letters, digits, '_', '-', ' ', '.' and '/', without
@@ -66,6 +71,7 @@ class AssetDatabase {
   std::filesystem::path root;
   Scene* owner = nullptr;
   std::unordered_map<std::string, std::unique_ptr<TemplateAsset>> templates;  // null: failed
+  std::unordered_map<std::string, std::unique_ptr<TemplateAsset>> models;     // null: failed
   std::vector<std::string> loading;  // templates being loaded, to catch one that holds itself
   std::vector<DataError>* collected = nullptr;  // when set, faults go here instead of the log
 };

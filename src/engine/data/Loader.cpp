@@ -58,7 +58,7 @@ class FileLoader {
  private:
   void CheckKeys(const Json& node, const std::string& path,
                  std::initializer_list<std::string_view> keys);
-  SceneObject* ReadInstance(const Json& node, const std::string& path, int64_t id);
+  SceneObject* ReadInstance(const Json& node, const std::string& path, int64_t id, const char* key);
   void ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
                     std::unordered_set<const Object*>& overridden, const std::string& path);
   void ReadProperties(SceneObject& object, const Json& node, const std::string& path);
@@ -112,19 +112,23 @@ SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path, siz
   }
   CheckKeys(node, path,
             {"id", "name", "tag", "active", "position", "rotation", "scale", "components",
-             "children", "template", "overrides"});
+             "children", "template", "model", "overrides"});
   int64_t id = 0;
   ReadId(node, path, id);
   SceneObject* object = nullptr;
-  if (node.contains("template")) {
-    object = ReadInstance(node, path, id);
+  if (node.contains("template") && node.contains("model")) {
+    ctx.Error(JsonPathJoin(path, "model"), "an object copies a template or a model, not both");
+  } else if (node.contains("template") || node.contains("model")) {
+    const char* key = node.contains("template") ? "template" : "model";
+    object = ReadInstance(node, path, id, key);
     if (object != nullptr && depth - 1 + TreeHeight(*object) > kMaxObjectDepth) {
-      ctx.Error(JsonPathJoin(path, "template"), "with this template objects nest deeper than " +
-                                                    std::to_string(kMaxObjectDepth) + " levels");
+      ctx.Error(JsonPathJoin(path, key), std::string("with this ") + key +
+                                             " objects nest deeper than " +
+                                             std::to_string(kMaxObjectDepth) + " levels");
     }
   } else {
     if (node.contains("overrides"))
-      ctx.Error(JsonPathJoin(path, "overrides"), "overrides need a template");
+      ctx.Error(JsonPathJoin(path, "overrides"), "overrides need a template or a model");
     object = &scene.CreateDetached("Object");
     built.emplace_back(*object);
   }
@@ -157,17 +161,20 @@ SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path, siz
   return object;
 }
 
-SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path, int64_t id) {
-  const Json& nameValue = node["template"];
-  const std::string namePath = JsonPathJoin(path, "template");
+SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path, int64_t id,
+                                      const char* key) {
+  const Json& nameValue = node[key];
+  const std::string namePath = JsonPathJoin(path, key);
   if (!nameValue.is_string()) {
-    ctx.Error(namePath, "expected a template name, found " + DescribeJsonType(nameValue));
+    ctx.Error(namePath,
+              std::string("expected a ") + key + " name, found " + DescribeJsonType(nameValue));
     return nullptr;
   }
   const std::string& name = nameValue.get_ref<const std::string&>();
-  const TemplateAsset* asset = assets.GetTemplate(name);
+  const bool model = std::string_view(key) == "model";
+  const TemplateAsset* asset = model ? assets.GetModel(name) : assets.GetTemplate(name);
   if (asset == nullptr) {
-    ctx.Error(namePath, "template '" + name + "' could not be loaded");
+    ctx.Error(namePath, std::string(key) + " '" + name + "' could not be loaded");
     return nullptr;
   }
   CloneMap copies;
@@ -204,18 +211,37 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
     return ctx.Error(JsonPathJoin(path, "target"),
                      "template '" + asset.name + "' has no id " + targetIt->dump());
   }
+  Object* targetObject = copy->second;
+  if (auto it = entry.find("component"); it != entry.end()) {
+    // An object's component by type, for targets that give ids to objects only (models).
+    const TypeInfo* wanted =
+        it->is_string() ? TypeRegistry::Global().Find(it->get<std::string>()) : nullptr;
+    auto* object = dynamic_cast<SceneObject*>(targetObject);
+    Component* found = nullptr;
+    for (size_t i = 0; object != nullptr && wanted != nullptr && i < object->Components().size();
+         ++i) {
+      const Component& held = *object->Components()[i];
+      if (found == nullptr && TypeRegistry::Global().Find(std::type_index(typeid(held))) == wanted)
+        found = object->Components()[i].get();
+    }
+    if (found == nullptr) {
+      return ctx.Error(JsonPathJoin(path, "component"),
+                       "expected the type of a component on the target object");
+    }
+    targetObject = found;
+  }
   // A field read twice would leave the first read's pending references pointing at storage the
   // second read replaced, so each target takes one entry.
-  if (!overridden.insert(copy->second).second) {
+  if (!overridden.insert(targetObject).second) {
     return ctx.Error(JsonPathJoin(path, "target"),
                      "id " + targetIt->dump() + " is overridden twice; give each target one entry");
   }
-  if (auto* object = dynamic_cast<SceneObject*>(copy->second)) {
+  if (auto* object = dynamic_cast<SceneObject*>(targetObject)) {
     CheckKeys(entry, path, {"target", "name", "tag", "active", "position", "rotation", "scale"});
     return ReadProperties(*object, entry, path);
   }
-  auto& component = static_cast<Component&>(*copy->second);
-  CheckKeys(entry, path, {"target", "enabled", "fields"});
+  auto& component = static_cast<Component&>(*targetObject);
+  CheckKeys(entry, path, {"target", "component", "enabled", "fields"});
   const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(component)));
   if (auto it = entry.find("enabled"); it != entry.end()) {
     bool enabled = true;

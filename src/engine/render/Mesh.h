@@ -22,6 +22,7 @@ struct Vertex {
   Vec3 position{0.0f};  ///< object space
   Vec3 normal{0.0f, 1.0f, 0.0f};
   Vec2 uv{0.0f};
+  Vec4 color{1.0f};  ///< multiplies the material's colour (models' vertex colours)
 };
 
 /// Up to four bones that move one vertex, with weights summing to 1.
