@@ -392,7 +392,10 @@ bool ModelBuilder::ReadMesh(int index, std::shared_ptr<Mesh>& out) {
   const size_t targetCount = source.primitives.empty() ? 0 : source.primitives[0].targets.size();
   mesh->blendShapes.resize(targetCount);
   // Target names are not part of glTF itself; exporters agree on extras.targetNames.
-  const tinygltf::Value& names = source.extras.Get("targetNames");
+  const tinygltf::Value none;
+  const tinygltf::Value& names = source.extras.IsObject() && source.extras.Has("targetNames")
+                                     ? source.extras.Get("targetNames")
+                                     : none;
   for (size_t t = 0; t < targetCount; ++t) {
     mesh->blendShapes[t].name = "target" + std::to_string(t);
     if (names.IsArray() && t < names.ArrayLen() && names.Get(static_cast<int>(t)).IsString())
@@ -591,21 +594,28 @@ SceneObject* ModelBuilder::Build(const std::string& rootName, IdScope& ids) {
       if (!child[n]) roots.push_back(static_cast<int>(n));
     }
   }
-  SceneObject& root = scene.CreateDetached(rootName);
+  // One root node is the model's root; several hang under an object named after the file.
+  SceneObject& holder = scene.CreateDetached(rootName);
   bool ok = true;
   for (int node : roots)
-    ok = ok && CreateNode(node, root.GetTransform(), 2);
+    ok = ok && CreateNode(node, holder.GetTransform(), 2);
+  SceneObject* root = &holder;
+  if (ok && roots.size() == 1) {
+    root = objects[static_cast<size_t>(roots[0])];
+    root->GetTransform().SetParent(nullptr, false);
+    scene.DestroyImmediate(holder);
+  }
   for (size_t n = 0; ok && n < objects.size(); ++n) {
     if (objects[n] != nullptr) ok = AddRenderer(static_cast<int>(n));
   }
   if (!ok) {
-    scene.DestroyImmediate(root);
+    scene.DestroyImmediate(*root);
     return nullptr;
   }
   for (size_t n = 0; n < objects.size(); ++n) {
     if (objects[n] != nullptr) ids.Add(static_cast<int64_t>(n) + 1, *objects[n]);
   }
-  return &root;
+  return root;
 }
 
 // tinygltf's messages end in newlines and may hold several lines; one line reads better.
