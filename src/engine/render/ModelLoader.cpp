@@ -168,7 +168,9 @@ class ModelBuilder {
 };
 
 std::string Path(const char* kind, size_t index) {
-  return "/" + std::string(kind) + "/" + std::to_string(index);
+  std::string path = "/";
+  path.append(kind).append("/").append(std::to_string(index));
+  return path;
 }
 
 bool ModelBuilder::Open(int accessor, const std::string& path, std::initializer_list<int> types,
