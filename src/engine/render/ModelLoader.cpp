@@ -480,10 +480,6 @@ bool ModelBuilder::Bind(const tinygltf::Node& node, const std::string& path, con
   const tinygltf::Skin& skin = model.skins[static_cast<size_t>(node.skin)];
   const std::string skinPath = Path("skins", static_cast<size_t>(node.skin));
   if (skin.joints.empty()) return Fail(skinPath + "/joints", "a skin needs joints");
-  if (skin.joints.size() > kMaxSkinJoints) {
-    return Fail(skinPath + "/joints",
-                "has more than " + std::to_string(kMaxSkinJoints) + " joints");
-  }
   for (size_t v = 0; v < mesh.boneWeights.size(); ++v) {
     for (size_t k = 0; k < 4; ++k) {
       if (mesh.boneWeights[v].weights[k] > 0.0f &&

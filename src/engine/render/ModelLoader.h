@@ -12,9 +12,6 @@ namespace sr {
 class Scene;
 class SceneObject;
 
-/// Most joints one skin may have; the skinning shader holds this many bone matrices.
-inline constexpr size_t kMaxSkinJoints = 48;
-
 /// Reads a glTF 2.0 model (`.gltf` with its buffers beside it, or `.glb`) and builds it as a
 /// detached tree of scene objects, one per node with the node's name, placement and children: the
 /// model's one root node is the tree's root, or several hang under an object named after the file.

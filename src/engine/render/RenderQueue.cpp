@@ -84,7 +84,7 @@ uint32_t RenderQueue::KindOf(const Material& material) {
 }
 
 void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& material,
-                      const Mat4& model, Vec4 color) {
+                      const Mat4& model, Vec4 color, const std::vector<Mat4>* bones) {
   const uint32_t kind = KindOf(material);
   bool added = false;
   const uint64_t meshRank = RankOf(&mesh, added).rank & 0xFFFFF;
@@ -92,6 +92,7 @@ void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& mat
   item.mesh = &mesh;
   item.material = kinds[kind];
   item.subMesh = mesh.GetSubMesh(subMeshIndex);
+  item.bones = bones;
   const Color& glow = material.emission;
   item.instance =
       InstanceData{model, ToVec4(material.color) * color, Vec4(glow.r, glow.g, glow.b, 0.0f)};
@@ -103,6 +104,21 @@ void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& mat
   const uint64_t sub = std::min<uint64_t>(subMeshIndex, 0xFF);
   item.key = transparent << 63 | shading << 60 | kindRank << 40 | meshRank << 20 | sub;
   items.push_back(item);
+}
+
+void RenderQueue::AddSkinned(SceneObject& object, SkinnedMeshRenderer& renderer) {
+  if (renderer.sharedMesh == nullptr || renderer.materials.empty()) return;
+  const std::vector<Mat4>& bones = renderer.UpdateSkin();
+  // Meshes with more bones than the shader holds are skinned here instead.
+  const bool onGpu = bones.size() <= kMaxGpuBones;
+  const Mesh& mesh = onGpu ? renderer.ShapedMesh() : renderer.Bake();
+  const Mat4 model = bones.empty() ? object.GetTransform().LocalToWorldMatrix() : Mat4(1.0f);
+  for (size_t i = 0; i < renderer.materials.size(); ++i) {
+    if (renderer.materials[i] != nullptr) {
+      Add(mesh, i, *renderer.materials[i], model, Vec4(1.0f),
+          onGpu && !bones.empty() ? &bones : nullptr);
+    }
+  }
 }
 
 void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
@@ -118,14 +134,7 @@ void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
           Add(*renderer->mesh, i, *renderer->materials[i], model, Vec4(1.0f));
       }
     } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(c)) {
-      if (skinned->sharedMesh == nullptr || skinned->materials.empty()) continue;
-      const Mesh& baked = skinned->Bake();
-      const Mat4 model =
-          skinned->BakedInWorldSpace() ? Mat4(1.0f) : object.GetTransform().LocalToWorldMatrix();
-      for (size_t i = 0; i < skinned->materials.size(); ++i) {
-        if (skinned->materials[i] != nullptr)
-          Add(baked, i, *skinned->materials[i], model, Vec4(1.0f));
-      }
+      AddSkinned(object, *skinned);
     } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
       // Every sprite is a sub-mesh of one atlas mesh, so the particles of all systems that share
       // a material and a sprite go out in one draw.
@@ -181,9 +190,9 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
     DrawBatch* last = batches.empty() ? nullptr : &batches.back();
     if (last == nullptr || last->mesh != item.mesh || last->material != item.material ||
         last->subMesh.firstIndex != item.subMesh.firstIndex ||
-        last->subMesh.indexCount != item.subMesh.indexCount) {
+        last->subMesh.indexCount != item.subMesh.indexCount || last->bones != item.bones) {
       batches.push_back(DrawBatch{item.mesh, item.material, item.subMesh,
-                                  static_cast<uint32_t>(instances.size()), 0});
+                                  static_cast<uint32_t>(instances.size()), 0, item.bones});
       last = &batches.back();
     }
     instances.push_back(item.instance);
@@ -204,6 +213,7 @@ int RenderQueue::CountStateChanges(const std::vector<DrawBatch>& list) {
       ++changes;                                                   // shader program and blend state
     if (first || previous->material != batch.material) ++changes;  // material uniforms, texture
     if (first || previous->mesh != batch.mesh) ++changes;          // vertex array
+    if (batch.bones != nullptr && (first || previous->bones != batch.bones)) ++changes;  // bones
     previous = &batch;
   }
   return changes;

@@ -12,6 +12,7 @@ namespace sr {
 class Scene;
 class SceneObject;
 class Material;
+class SkinnedMeshRenderer;
 class Light;
 class Fog;
 class Sky;
@@ -42,6 +43,8 @@ struct DrawBatch {
   SubMesh subMesh;
   uint32_t firstInstance = 0;  ///< into RenderQueue::Instances()
   uint32_t instanceCount = 0;
+  /// A skinned renderer's bone matrices (its one instance is then in world space), or nullptr.
+  const std::vector<Mat4>* bones = nullptr;
 };
 
 /// What a frame costs the GPU, counted the way a backend issues it.
@@ -53,7 +56,8 @@ struct RenderStats {
 
 /// Turns the scene into draw batches: every visible renderer, skinned renderer and particle
 /// becomes an instance, and instances with the same mesh and sub-mesh whose materials differ
-/// at most in colour and emission share one draw. Opaque draws come first, sorted by shading,
+/// at most in colour and emission share one draw; a skinned renderer's instances are draws of
+/// their own, carrying its bone matrices. Opaque draws come first, sorted by shading,
 /// then material kind, then mesh, so consecutive draws change as little state as possible;
 /// transparent ones follow in the same order. Reuses its storage from frame to frame, so a
 /// steady frame allocates nothing.
@@ -82,10 +86,12 @@ class RenderQueue {
     const Material* material = nullptr;
     SubMesh subMesh;
     InstanceData instance;
+    const std::vector<Mat4>* bones = nullptr;
   };
   void Visit(SceneObject& object, const RenderView& view);
   void Add(const Mesh& mesh, size_t subMeshIndex, const Material& material, const Mat4& model,
-           Vec4 color);
+           Vec4 color, const std::vector<Mat4>* bones = nullptr);
+  void AddSkinned(SceneObject& object, SkinnedMeshRenderer& renderer);
 
   // First-seen ranks of materials and meshes, for a sort order that repeats run to run. Open
   // addressing over storage kept from frame to frame, emptied by moving to a new frame stamp,

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
@@ -43,6 +44,70 @@ float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
   return blendShapeWeights[static_cast<size_t>(index)];
 }
 
+int SkinnedMeshRenderer::BlendShapeCount() const {
+  return sharedMesh == nullptr ? 0 : static_cast<int>(sharedMesh->blendShapes.size());
+}
+
+Mat4 SkinMatrix(const std::vector<Mat4>& palette, const BoneWeights& weights) {
+  Mat4 m(0.0f);
+  float total = 0.0f;
+  for (size_t k = 0; k < 4; ++k) {
+    if (weights.weights[k] <= 0.0f || weights.bones[k] >= palette.size()) continue;
+    m += palette[weights.bones[k]] * weights.weights[k];
+    total += weights.weights[k];
+  }
+  return total > 0.0f ? m / total : Mat4(1.0f);
+}
+
+const Mesh& SkinnedMeshRenderer::ShapedMesh() {
+  const Mesh& source = *sharedMesh;
+  const size_t count = std::min(blendShapeWeights.size(), source.blendShapes.size());
+  bool shapes = false;
+  for (size_t s = 0; s < count; ++s)
+    shapes = shapes || blendShapeWeights[s] != 0.0f;
+  if (!shapes) return source;
+  if (shapedFrom == sharedMesh && shapedWeights == blendShapeWeights) return shaped;
+  if (shapedFrom != sharedMesh) {
+    shaped.name = source.name;
+    shaped.indices = source.indices;
+    shaped.subMeshes = source.subMeshes;
+    shaped.boneWeights = source.boneWeights;
+    shaped.bindPoses = source.bindPoses;
+    shapedFrom = sharedMesh;
+  }
+  shapedWeights = blendShapeWeights;
+  shaped.vertices = source.vertices;
+  for (size_t s = 0; s < count; ++s) {
+    const float weight = blendShapeWeights[s] / 100.0f;
+    if (weight == 0.0f) continue;
+    const BlendShape& shape = source.blendShapes[s];
+    const size_t n = std::min(shape.positionDeltas.size(), shaped.vertices.size());
+    for (size_t i = 0; i < n; ++i)
+      shaped.vertices[i].position += shape.positionDeltas[i] * weight;
+    const size_t nn = std::min(shape.normalDeltas.size(), shaped.vertices.size());
+    for (size_t i = 0; i < nn; ++i)
+      shaped.vertices[i].normal += shape.normalDeltas[i] * weight;
+  }
+  ++shaped.version;
+  return shaped;
+}
+
+const std::vector<Mat4>& SkinnedMeshRenderer::UpdateSkin() {
+  const Mesh& source = *sharedMesh;
+  if (bones.empty() || source.boneWeights.empty() || source.bindPoses.empty()) {
+    skin.clear();
+    return skin;
+  }
+  // A bone that is missing (destroyed, or beyond the list) leaves its vertices where the bind
+  // put them.
+  skin.assign(source.bindPoses.size(), Mat4(1.0f));
+  for (size_t b = 0; b < skin.size(); ++b) {
+    const Transform* bone = b < bones.size() ? bones[b].Get() : nullptr;
+    if (bone != nullptr) skin[b] = bone->LocalToWorldMatrix() * source.bindPoses[b];
+  }
+  return skin;
+}
+
 const Mesh& SkinnedMeshRenderer::Bake() {
   if (sharedMesh == nullptr) {
     baked.vertices.clear();
@@ -50,62 +115,24 @@ const Mesh& SkinnedMeshRenderer::Bake() {
     ++baked.version;
     return baked;
   }
-  const Mesh& source = *sharedMesh;
+  const Mesh& source = ShapedMesh();
   if (baked.indices.size() != source.indices.size() || baked.name != source.name) {
     baked.name = source.name;
     baked.indices = source.indices;
     baked.subMeshes = source.subMeshes;
   }
   baked.vertices = source.vertices;
-  ApplyBlendShapes();
-  ApplyBones();
-  ++baked.version;
-  return baked;
-}
-
-void SkinnedMeshRenderer::ApplyBlendShapes() {
-  const Mesh& source = *sharedMesh;
-  const size_t count = std::min(blendShapeWeights.size(), source.blendShapes.size());
-  for (size_t s = 0; s < count; ++s) {
-    const float weight = blendShapeWeights[s] / 100.0f;
-    if (weight == 0.0f) continue;
-    const BlendShape& shape = source.blendShapes[s];
-    const size_t n = std::min(shape.positionDeltas.size(), baked.vertices.size());
-    for (size_t i = 0; i < n; ++i)
-      baked.vertices[i].position += shape.positionDeltas[i] * weight;
-    const size_t nn = std::min(shape.normalDeltas.size(), baked.vertices.size());
-    for (size_t i = 0; i < nn; ++i)
-      baked.vertices[i].normal += shape.normalDeltas[i] * weight;
-  }
-}
-
-void SkinnedMeshRenderer::ApplyBones() {
-  const Mesh& source = *sharedMesh;
-  bakedInWorld = !bones.empty() && !source.boneWeights.empty() && !source.bindPoses.empty();
-  if (!bakedInWorld) return;
-  // One skinning matrix per bone: bind space → the bone's current world placement. A bone that
-  // is missing (destroyed, or beyond the list) leaves its vertices where the bind put them.
-  skin.assign(source.bindPoses.size(), Mat4(1.0f));
-  for (size_t b = 0; b < skin.size(); ++b) {
-    const Transform* bone = b < bones.size() ? bones[b].Get() : nullptr;
-    if (bone != nullptr) skin[b] = bone->LocalToWorldMatrix() * source.bindPoses[b];
-  }
-  const size_t n = std::min(source.boneWeights.size(), baked.vertices.size());
+  const std::vector<Mat4>& palette = UpdateSkin();
+  bakedInWorld = !palette.empty();
+  const size_t n = bakedInWorld ? std::min(source.boneWeights.size(), baked.vertices.size()) : 0;
   for (size_t i = 0; i < n; ++i) {
-    const BoneWeights& w = source.boneWeights[i];
-    Mat4 m(0.0f);
-    float total = 0.0f;
-    for (size_t k = 0; k < 4; ++k) {
-      if (w.weights[k] <= 0.0f || w.bones[k] >= skin.size()) continue;
-      m += skin[w.bones[k]] * w.weights[k];
-      total += w.weights[k];
-    }
-    if (total <= 0.0f) continue;
-    m /= total;
+    const Mat4 m = SkinMatrix(palette, source.boneWeights[i]);
     Vertex& v = baked.vertices[i];
     v.position = Vec3(m * Vec4(v.position, 1.0f));
     v.normal = glm::normalize(Vec3(m * Vec4(v.normal, 0.0f)));
   }
+  ++baked.version;
+  return baked;
 }
 
 }  // namespace sr

@@ -39,8 +39,19 @@ class MeshRenderer final : public Renderer {
   static void Describe(TypeBuilder<MeshRenderer>& type);
 };
 
-/// Draws a mesh deformed by a list of bone transforms and by blend-shape weights. Each renderer
-/// deforms into its own copy of the mesh on the CPU, so it is always its own draw.
+/// Most bones the GPU skins a mesh with (the shader's bone array); a renderer whose mesh has
+/// more is skinned on the CPU instead.
+inline constexpr size_t kMaxGpuBones = 48;
+
+/// The skinning matrix of one vertex: its bones' matrices mixed by weight, leaving out bones
+/// beyond the palette and renormalising the rest; identity when no bone applies. The skinning
+/// shader computes the same.
+Mat4 SkinMatrix(const std::vector<Mat4>& palette, const BoneWeights& weights);
+
+/// Draws a mesh deformed by blend-shape weights and then by a list of bone transforms. The GPU
+/// skins the shared mesh with this renderer's bone matrices, so each renderer is one draw per
+/// material; blend shapes are mixed on the CPU into the renderer's own copy of the mesh, remade
+/// only when the weights change.
 /// Needs: a mesh with bone weights and bind poses for bones to have an effect.
 class SkinnedMeshRenderer final : public Renderer {
  public:
@@ -56,19 +67,31 @@ class SkinnedMeshRenderer final : public Renderer {
   void SetBlendShapeWeight(int index, float weight);
   /// The weight of blend shape `index`, 0 when unset or out of range.
   float GetBlendShapeWeight(int index) const;
+  /// How many blend shapes the shared mesh has (0 without a mesh).
+  int BlendShapeCount() const;
 
-  /// Deforms the shared mesh by the current bones and weights into this renderer's own mesh and
-  /// returns it. With bones the result is in world space, else in the object's own space.
+  /// The mesh to skin: the shared mesh while every weight is 0, else this renderer's copy of it
+  /// with the blend shapes mixed in. Needs a shared mesh.
+  const Mesh& ShapedMesh();
+  /// Recomputes and returns the bone matrices, per bone of the mesh: bind space → the bone's
+  /// world placement now (identity for a missing bone). Empty when the renderer does not skin
+  /// (no bones, or a mesh without bone weights or bind poses); skinned vertices are in world
+  /// space. Needs a shared mesh.
+  const std::vector<Mat4>& UpdateSkin();
+
+  /// Deforms the shared mesh by the current weights and bones on the CPU into this renderer's
+  /// own mesh and returns it: what the GPU draws, for meshes with more bones than it takes. With
+  /// bones the result is in world space, else in the object's own space.
   const Mesh& Bake();
   /// True when the last Bake produced world-space vertices (the mesh was skinned by bones).
   bool BakedInWorldSpace() const { return bakedInWorld; }
 
  private:
-  void ApplyBlendShapes();
-  void ApplyBones();
-
+  Mesh shaped;                       // the shared mesh with the blend shapes mixed in
+  MeshRef shapedFrom;                // the mesh `shaped` was made from
+  std::vector<float> shapedWeights;  // the weights it was made with
   Mesh baked;
-  std::vector<Mat4> skin;  // per bone, reused between bakes
+  std::vector<Mat4> skin;  // per bone, reused between frames
   bool bakedInWorld = false;
 };
 

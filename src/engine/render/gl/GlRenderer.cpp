@@ -14,6 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleAtlas.h"
 #include "engine/render/PostProcessVolume.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/gl/GlShaders.h"
 
 namespace sr {
@@ -22,6 +23,8 @@ namespace {
 constexpr uint64_t kForgetAfterFrames = 120;  // GPU copies of meshes no longer drawn
 constexpr GLuint kInstanceAttribute = 3;      // four model columns, the colour, the emission
 constexpr GLuint kInstanceAttributes = 6;
+constexpr GLuint kVertexColorAttribute = 9;
+constexpr GLuint kJointsAttribute = 10;  // then the weights
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
@@ -37,11 +40,8 @@ GlRenderer::GlRenderer(Scene& owner) : scene(owner) {}
 
 GlRenderer::~GlRenderer() {
   if (!ready) return;
-  for (auto& [mesh, gpu] : meshes) {
-    glDeleteVertexArrays(1, &gpu.vao);
-    glDeleteBuffers(1, &gpu.vertices);
-    glDeleteBuffers(1, &gpu.indices);
-  }
+  for (auto& [mesh, gpu] : meshes)
+    Release(gpu);
   for (auto& [name, id] : textures) {
     if (id != 0) glDeleteTextures(1, &id);
   }
@@ -53,7 +53,10 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Initialise() {
   std::string error;
-  if (!sceneProgram.Build(gl::kSceneVertex, gl::kSceneFragment, error) ||
+  // The bone array's size is the engine's limit, so the shader and the queue agree on it.
+  const std::string sceneVertex =
+      "#define BONES " + std::to_string(kMaxGpuBones) + "\n" + gl::kSceneVertex;
+  if (!sceneProgram.Build(sceneVertex.c_str(), gl::kSceneFragment, error) ||
       !postProgram.Build(gl::kPostVertex, gl::kPostFragment, error) ||
       !skyProgram.Build(gl::kPostVertex, gl::kSkyFragment, error)) {
     Log::Error("renderer: cannot build shaders: ", error);
@@ -61,6 +64,9 @@ bool GlRenderer::Initialise() {
   }
   glGenBuffers(1, &instanceBuffer);
   glGenVertexArrays(1, &emptyVao);
+  // Rigid meshes leave the bone attributes off; WebGL wants their constant values to be of the
+  // attributes' integer type all the same.
+  glVertexAttribI4ui(kJointsAttribute, 0, 0, 0, 0);
   UploadParticleAtlas();
   ui.Initialise();
   ready = true;
@@ -240,7 +246,10 @@ void GlRenderer::DrawScene(const RenderView& view) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   const Material* boundMaterial = nullptr;
   const Mesh* sprites = ParticleAtlas::SpriteMesh().get();
+  bonesBound = nullptr;
+  glUniform1i(sceneProgram.Uniform("uBoneCount"), 0);
   for (const DrawBatch& batch : queue.Batches()) {
+    if (batch.bones != bonesBound) BindBones(batch.bones);
     if (batch.material != boundMaterial) {
       SetMaterial(*batch.material);
       boundMaterial = batch.material;
@@ -269,6 +278,16 @@ void GlRenderer::DrawScene(const RenderView& view) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void GlRenderer::BindBones(const std::vector<Mat4>* bones) {
+  bonesBound = bones;
+  // A count of 0 draws rigidly; the queue hands the GPU no more bones than the shader holds.
+  const size_t count = bones != nullptr ? std::min(bones->size(), kMaxGpuBones) : 0;
+  glUniform1i(sceneProgram.Uniform("uBoneCount"), static_cast<GLint>(count));
+  if (count > 0)
+    glUniformMatrix4fv(sceneProgram.Uniform("uBones"), static_cast<GLsizei>(count), GL_FALSE,
+                       &(*bones)[0][0][0]);
 }
 
 void GlRenderer::BindSprites(const Material& material, bool sprites) {
@@ -314,13 +333,32 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           Offset(offsetof(Vertex, normal)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), Offset(offsetof(Vertex, uv)));
-    for (GLuint a = 0; a < kInstanceAttribute + kInstanceAttributes; ++a) {
+    glVertexAttribPointer(kVertexColorAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          Offset(offsetof(Vertex, color)));
+    for (GLuint a = 0; a <= kVertexColorAttribute; ++a) {
       glEnableVertexAttribArray(a);
-      if (a >= kInstanceAttribute) glVertexAttribDivisor(a, 1);
+      if (a >= kInstanceAttribute && a < kInstanceAttribute + kInstanceAttributes)
+        glVertexAttribDivisor(a, 1);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
   }
   glBindVertexArray(gpu.vao);
+  if (!mesh.boneWeights.empty()) {
+    if (gpu.skin == 0) {
+      glGenBuffers(1, &gpu.skin);
+      glBindBuffer(GL_ARRAY_BUFFER, gpu.skin);
+      glVertexAttribIPointer(kJointsAttribute, 4, GL_UNSIGNED_SHORT, sizeof(BoneWeights),
+                             Offset(offsetof(BoneWeights, bones)));
+      glVertexAttribPointer(kJointsAttribute + 1, 4, GL_FLOAT, GL_FALSE, sizeof(BoneWeights),
+                            Offset(offsetof(BoneWeights, weights)));
+      glEnableVertexAttribArray(kJointsAttribute);
+      glEnableVertexAttribArray(kJointsAttribute + 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.skin);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.boneWeights.size() * sizeof(BoneWeights)),
+                 mesh.boneWeights.data(), GL_DYNAMIC_DRAW);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
                mesh.vertices.data(), GL_DYNAMIC_DRAW);
@@ -332,12 +370,17 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
   return gpu;
 }
 
+void GlRenderer::Release(GpuMesh& gpu) {
+  glDeleteVertexArrays(1, &gpu.vao);
+  glDeleteBuffers(1, &gpu.vertices);
+  glDeleteBuffers(1, &gpu.indices);
+  if (gpu.skin != 0) glDeleteBuffers(1, &gpu.skin);
+}
+
 void GlRenderer::ForgetUnused() {
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (frame - it->second.lastUsed > kForgetAfterFrames) {
-      glDeleteVertexArrays(1, &it->second.vao);
-      glDeleteBuffers(1, &it->second.vertices);
-      glDeleteBuffers(1, &it->second.indices);
+      Release(it->second);
       it = meshes.erase(it);
     } else {
       ++it;

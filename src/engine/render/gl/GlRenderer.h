@@ -65,6 +65,7 @@ class GlRenderer final : public FrameSystem {
  private:
   struct GpuMesh {
     GLuint vao = 0, vertices = 0, indices = 0;
+    GLuint skin = 0;  // bone indices and weights, for skinned meshes
     uint64_t version = 0;
     size_t vertexCount = 0;
     uint64_t lastUsed = 0;
@@ -77,6 +78,8 @@ class GlRenderer final : public FrameSystem {
   void DrawSky(const Sky& sky, const RenderView& view);
   void SetFrameUniforms(const RenderView& view);
   void SetMaterial(const Material& material);
+  void BindBones(const std::vector<Mat4>* bones);
+  void Release(GpuMesh& gpu);
   void BindSprites(const Material& material, bool sprites);
   void UploadParticleAtlas();
   void PostProcess(int width, int height);
@@ -89,7 +92,8 @@ class GlRenderer final : public FrameSystem {
   GLuint instanceBuffer = 0;
   GLuint particleAtlas = 0;  // the painted particle sprites
   bool spritesBound = false;
-  size_t instanceCapacity = 0;  // bytes of storage the instance buffer has
+  const std::vector<Mat4>* bonesBound = nullptr;  // the palette in uBones, nullptr: not skinning
+  size_t instanceCapacity = 0;                    // bytes of storage the instance buffer has
   GLuint emptyVao = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   int targetWidth = 0, targetHeight = 0;

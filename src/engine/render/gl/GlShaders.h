@@ -17,19 +17,39 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColor;     // the material's colour × the renderer's tint
 layout(location = 8) in vec4 aEmission;  // the material's emission (rgb)
+layout(location = 9) in vec4 aVertexColor;
+layout(location = 10) in uvec4 aJoints;  // skinned meshes: four bones and their weights
+layout(location = 11) in vec4 aWeights;
 uniform mat4 uViewProj;
+uniform int uBoneCount;       // 0: a rigid draw
+uniform mat4 uBones[BONES];   // bind space -> world, per bone
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmission;
+// The weighted mix of a vertex's bones; bones beyond the palette are left out and the rest
+// renormalised, and a vertex that no bone moves stays where the bind put it.
+mat4 SkinMatrix() {
+  mat4 m = mat4(0.0);
+  float total = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    int bone = int(aJoints[k]);
+    if (aWeights[k] > 0.0 && bone < uBoneCount) {
+      m += uBones[bone] * aWeights[k];
+      total += aWeights[k];
+    }
+  }
+  return total > 0.0 ? m * (1.0 / total) : mat4(1.0);
+}
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  if (uBoneCount > 0) model = model * SkinMatrix();
   vec4 world = model * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUv = aUv;
-  vColor = aColor;
+  vColor = aColor * aVertexColor;
   vEmission = aEmission.rgb;
   gl_Position = uViewProj * world;
 }

@@ -292,5 +292,45 @@ TEST_F(GlRendererTest, TexturedMaterialShowsItsImage) {
   EXPECT_TRUE(bottom.b > 200 && bottom.g < 60) << bottom.g << " " << bottom.b;
 }
 
+// A bar 0.4 wide and 3 tall about the origin, red by its vertex colours: the lower two rows of
+// vertices on bone 0, the top row on bone 1; both bones bind at the origin.
+std::shared_ptr<Mesh> SkinnedBar() {
+  auto mesh = std::make_shared<Mesh>();
+  for (float y : {-1.5f, 0.0f, 1.5f}) {
+    for (float x : {-0.2f, 0.2f}) {
+      Vertex v{Vec3(x, y, 0), Vec3(0, 0, -1), Vec2(0)};
+      v.color = Vec4(1, 0, 0, 1);
+      mesh->vertices.push_back(v);
+      BoneWeights w;
+      w.bones = {static_cast<uint16_t>(y > 1.0f ? 1 : 0), 0, 0, 0};
+      w.weights = {1, 0, 0, 0};
+      mesh->boneWeights.push_back(w);
+    }
+  }
+  // Both windings, so the bar shows whichever way it turns.
+  mesh->indices = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 0, 3, 2, 0, 1, 3, 2, 5, 4, 2, 3, 5};
+  mesh->bindPoses = {Mat4(1.0f), Mat4(1.0f)};
+  return mesh;
+}
+
+TEST_F(GlRendererTest, ABentBoneBendsTheDrawnMesh) {
+  SceneObject& hips = Create("Hips");
+  SceneObject& chest = Create("Chest", &hips.GetTransform());
+  SkinnedMeshRenderer& bar = Add<SkinnedMeshRenderer>(Create("Bar"));
+  bar.sharedMesh = SkinnedBar();
+  bar.bones = {Ref<Transform>(hips.GetTransform()), Ref<Transform>(chest.GetTransform())};
+  bar.SetSharedMaterial(Material::Make(Color{}, Shading::Unlit));
+  const int near = 12;  // about 1.1 units from the centre
+  Frame();
+  EXPECT_TRUE(IsRed(At(kSize / 2, kSize / 2 - near)));  // the top half stands up
+  EXPECT_TRUE(Near(At(kSize / 2 - near, kSize / 2), Sky()));
+  chest.GetTransform().SetLocalEulerAngles(Vec3(0, 0, 90));  // turns +y onto −x: to the left
+  Frame();
+  EXPECT_TRUE(Near(At(kSize / 2, kSize / 2 - near), Sky()));
+  EXPECT_TRUE(IsRed(At(kSize / 2 - near, kSize / 2)));
+  EXPECT_TRUE(IsRed(At(kSize / 2, kSize / 2 + near)));  // the lower half stays
+  EXPECT_EQ(renderer->LastStats().drawCalls, 2);        // the bar and the post pass
+}
+
 }  // namespace
 }  // namespace sr::test
