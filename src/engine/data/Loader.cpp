@@ -237,8 +237,19 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
                      "id " + targetIt->dump() + " is overridden twice; give each target one entry");
   }
   if (auto* object = dynamic_cast<SceneObject*>(targetObject)) {
-    CheckKeys(entry, path, {"target", "name", "tag", "active", "position", "rotation", "scale"});
-    return ReadProperties(*object, entry, path);
+    CheckKeys(entry, path,
+              {"target", "name", "tag", "active", "position", "rotation", "scale", "components"});
+    ReadProperties(*object, entry, path);
+    // Components added to a copied object, as on an object of the file's own.
+    if (auto it = entry.find("components"); it != entry.end()) {
+      if (!it->is_array()) {
+        return ctx.Error(JsonPathJoin(path, "components"),
+                         "expected an array, found " + DescribeJsonType(*it));
+      }
+      for (size_t i = 0; i < it->size(); ++i)
+        ReadComponent(*object, (*it)[i], JsonPathJoin(JsonPathJoin(path, "components"), i));
+    }
+    return;
   }
   auto& component = static_cast<Component&>(*targetObject);
   CheckKeys(entry, path, {"target", "component", "enabled", "fields"});

@@ -4,6 +4,7 @@
 
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "support/EngineTest.h"
 #include "support/TestModel.h"
@@ -72,7 +73,8 @@ TEST_F(ModelLoaderTest, ATemplateCopiesAModelAndOverridesItsObjects) {
   WriteAsset("templates/Dancer.json", R"({"root": {"name": "Dancer", "children": [
     {"id": 5, "model": "strip", "overrides": [
       {"target": 3, "position": [2, 0, 0]},
-      {"target": 1, "component": "SkinnedMeshRenderer", "fields": {"blendShapeWeights": [40]}}
+      {"target": 1, "component": "SkinnedMeshRenderer", "fields": {"blendShapeWeights": [40]}},
+      {"target": 2, "components": [{"type": "BoxCollider"}]}
     ]}]}})");
   SceneObject* dancer = Instantiate(TemplateRef{"Dancer"}, Vec3(0), Quat(1, 0, 0, 0));
   ASSERT_NE(dancer, nullptr);
@@ -84,6 +86,7 @@ TEST_F(ModelLoaderTest, ATemplateCopiesAModelAndOverridesItsObjects) {
   EXPECT_EQ(tip->GetTransform().LocalPosition(), Vec3(2, 0, 0));
   auto& renderer = *body->GetComponent<SkinnedMeshRenderer>();
   EXPECT_FLOAT_EQ(renderer.GetBlendShapeWeight(0), 40.0f);
+  EXPECT_NE(GetScene().Find("Root")->GetComponent<BoxCollider>(), nullptr);  // added by the file
   // The copy's bones are the copy's own transforms, so posing them bends this copy.
   EXPECT_EQ(renderer.bones[1].Get(), &tip->GetTransform());
   tip->GetTransform().SetLocalPosition(Vec3(1, 0, 0));
@@ -134,6 +137,29 @@ TEST_F(ModelLoaderTest, DamagedModelsAreRefusedWithOneMessageNamingTheFault) {
   EXPECT_EQ(Load("missing"), nullptr);
   EXPECT_EQ(Log().Count(LogLevel::Error), 1u);
   EXPECT_EQ(GetScene().ObjectCount(), 0u);
+}
+
+TEST_F(ModelLoaderTest, FaultsInCopyingAModelNameTheirPlaceInTheFile) {
+  model.Write(Models(), "strip");
+  struct Case {
+    const char* node;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"model": "strip", "template": "Other"})", "/root/model: an object copies a template"},
+      {R"({"model": "nothing"})", "/root/model: model 'nothing' could not be loaded"},
+      {R"({"model": "strip", "overrides": [{"target": 1, "component": "MeshRenderer"}]})",
+       "/root/overrides/0/component: expected the type of a component on the target object"},
+      {R"({"model": "strip", "overrides": [{"target": 9}]})", "template 'strip' has no id 9"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "Bad" + std::to_string(n++);
+    WriteAsset("templates/" + name + ".json", std::string(R"({"root": )") + c.node + "}");
+    Log().Clear();
+    EXPECT_EQ(AssetDatabase::Current().GetTemplate(name), nullptr) << c.node;
+    EXPECT_TRUE(Log().Contains(c.expected)) << c.node;
+  }
 }
 
 TEST_F(ModelLoaderTest, BuffersOutsideTheModelsFolderAreNotRead) {
