@@ -467,8 +467,10 @@ DesktopOptions WindowOptions(const CommandLine& options, const RunPlan& plan) {
     window.width = plan.viewWidth;
     window.height = plan.viewHeight;
   }
-  // A replay plays in a view of its own shape, which a desktop of another shape cannot give.
+  // A replay plays in a view of its own shape, which a desktop of another shape cannot give,
+  // nor a window the player reshapes.
   window.fullscreen = options.fullscreen && options.replayFile.empty();
+  window.resizable = options.replayFile.empty();
   if (options.fullscreen && !window.fullscreen)
     Log::Info("a replay plays in a window of its own shape; --fullscreen is left out");
   window.screenshotFile = options.screenshotFile;

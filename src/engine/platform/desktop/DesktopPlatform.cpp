@@ -111,7 +111,8 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
 
 // Desktop GL 3.3 core first; an OpenGL ES 3.0 context (same shaders) where that is all there is.
 bool DesktopPlatform::CreateContext(std::string& error) {
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   struct Attempt {
     int profile, major, minor;

@@ -22,6 +22,7 @@ struct DesktopOptions {
   int width = 540;                       ///< window width, points (portrait 9:16 by default)
   int height = 960;                      ///< window height, points
   bool fullscreen = false;               ///< fill the desktop instead of a window
+  bool resizable = true;                 ///< the player may resize the window
   std::filesystem::path screenshotFile;  ///< write frame `screenshotFrame` here, then end
   int64_t screenshotFrame = 0;           ///< the frame to write; 0 = no screenshot
   int64_t frames = -1;                   ///< end after this many frames; -1 = when closed
