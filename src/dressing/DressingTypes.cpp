@@ -2,7 +2,9 @@
 
 #include "dressing/BlinkController.h"
 #include "dressing/FittingRoom.h"
+#include "dressing/FittingRoomExit.h"
 #include "dressing/HairController.h"
+#include "dressing/Turntable.h"
 #include "dressing/Wardrobe.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -14,6 +16,8 @@ void RegisterDressingTypes() {
   registry.Register<FittingRoom>("FittingRoom");
   registry.Register<HairController>("HairController");
   registry.Register<BlinkController>("BlinkController");
+  registry.Register<Turntable>("Turntable");
+  registry.Register<FittingRoomExit>("FittingRoomExit");
 }
 
 }  // namespace spellrun
