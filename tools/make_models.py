@@ -388,7 +388,7 @@ def chest_hoodie(m):
 
 def chest_jersey(m):
     green, yellow = (0.35, 0.82, 0.36, 1.0), (1.0, 0.88, 0.2, 1.0)
-    torso(m, TORSO_BOTTOM, TORSO_TOP, 0.022, green)
+    torso(m, TORSO_BOTTOM, TORSO_TOP, 0.026, green)
     m.lathe((0.0, 1.08, 0.0), (0, 1, 0), [(0.0, 0.2), (0.01, 0.268), (0.09, 0.268), (0.1, 0.2)],
             yellow, TORSO_WEIGHTS, segments=18, depth=0.78, square=0.85)  # stripe
     for side in (1.0, -1.0):  # shoulder caps
@@ -400,7 +400,8 @@ def pants_jeans(m):
     denim, belt = (0.22, 0.34, 0.66, 1.0), (0.42, 0.25, 0.12, 1.0)
     hips_block(m, 0.02, denim)
     legs(m, LEG_TOP + 0.02, ANKLE_Y + 0.02, 0.104, denim)
-    m.lathe((0.0, LEG_TOP + 0.1, 0.0), (0, 1, 0), [(0.0, 0.2), (0.01, 0.262), (0.05, 0.262),
+    # The belt stays inside every chest piece, which all reach below it.
+    m.lathe((0.0, LEG_TOP + 0.1, 0.0), (0, 1, 0), [(0.0, 0.2), (0.01, 0.25), (0.05, 0.25),
                                                     (0.06, 0.2)],
             belt, rigid("Hips"), segments=18, depth=0.72, square=0.85)
     m.disc((0.0, LEG_TOP + 0.125, 0.175), 0.035, 0.025, 0.02, (0.95, 0.8, 0.25, 1.0),
@@ -500,7 +501,7 @@ def hair_cap(m, colour, back_tilt, coverage, grow=0.025):
 
 def hair_spiky(m):
     colour = (0.36, 0.2, 0.1, 1.0)
-    hair_cap(m, colour, 35.0, math.pi * 0.56)
+    hair_cap(m, colour, 42.0, math.pi * 0.56)
     tips = [(0.0, 0.0), (0.0, 35.0), (0.0, -35.0), (35.0, 0.0), (-35.0, 0.0), (25.0, 30.0),
             (25.0, -30.0), (-30.0, 30.0), (-30.0, -30.0)]
     for ax, az in tips:
@@ -512,7 +513,7 @@ def hair_spiky(m):
 
 def hair_ponytail(m):
     colour, tie = (0.92, 0.36, 0.18, 1.0), (0.3, 0.85, 0.95, 1.0)
-    hair_cap(m, colour, 25.0, math.pi * 0.58)
+    hair_cap(m, colour, 46.0, math.pi * 0.58)
     for side in (1.0, -1.0):  # bangs
         m.ellipsoid(head_front(side * 0.11, 1.87, -0.05), (0.12, 0.05, 0.05), colour, HEAD_WEIGHTS,
                     axis=tilt(-10.0, -side * 25.0), rings=5, segments=10)
