@@ -107,13 +107,17 @@ try {
   if (end.player !== RUNNER.Won) fail(`the level ended without a win: ${JSON.stringify(end)}`);
   await page.waitForTimeout(1500);  // the results panel bounces open
   await shoot('web-results.png');
+  const copiesBefore = await page.evaluate(() => window.spellrunStore.finished);
   await tapButton('ClaimButton');
   const claimed = await until('the menu after CLAIM',
                               `window.spellrun.state === ${GAME.Menu} && window.spellrun.gold > 0`);
   if (claimed.level !== 1 || claimed.maxLevel !== 1) fail(`after the win: ${JSON.stringify(claimed)}`);
 
-  // What was stored must survive a reload; the copy to IndexedDB runs just after the flush.
-  await page.waitForTimeout(1000);
+  // What was stored must survive a reload: CLAIM's flush is copied to IndexedDB by a copy that
+  // finishes after it, and the page is reloaded once no copy is running or due.
+  await until('the stored progress copied to IndexedDB',
+              `window.spellrunStore.finished > ${copiesBefore} && !window.spellrunStore.running`
+              + ' && !window.spellrunStore.wanted');
   await page.reload();
   const reloaded = await until('the menu after the reload',
                                'window.spellrun && window.spellrun.frame >= 2');

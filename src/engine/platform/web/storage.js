@@ -2,13 +2,15 @@
 // browser's IndexedDB through emscripten's IDBFS. It is read before main() runs; every write or
 // rename in it (the settings' flush ends with one, each analytics line is one) is copied back to
 // IndexedDB soon after, one copy at a time. A store that cannot be read leaves the directory
-// empty, and the game starts from its defaults.
+// empty, and the game starts from its defaults. window.spellrunStore tells a test how many copies
+// have finished and whether one is running or due.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var dir = '/data';
   // Reading the store writes every file into the directory; copying back before that is done
   // would drop from IndexedDB what was not yet read.
-  var copy = { running: false, wanted: false, loading: true };
+  var copy = { running: false, wanted: false, loading: true, finished: 0 };
+  window.spellrunStore = copy;
 
   function persist() {
     if (copy.running) {
@@ -19,6 +21,7 @@ Module['preRun'].push(function () {
     copy.wanted = false;
     FS.syncfs(false, function (error) {
       copy.running = false;
+      copy.finished += 1;
       if (error) console.warn('spellrun: the stored data could not be saved: ' + error);
       if (copy.wanted) persist();
     });
