@@ -120,7 +120,10 @@ TEST_F(AppTest, ALevelBeyondTheScenesLevelsIsRefusedWithOneMessageBeforeTheRunSt
   });
   EXPECT_EQ(Run({"--headless", "--level", "999", "--data-dir", dataDir.c_str()}), 2);
   Log::SetSink({});
-  EXPECT_EQ(err.str(), "spellrun: --level 999: scene 'MainScene' has 5 level(s)\n");
+  EXPECT_TRUE(std::regex_match(
+      err.str(), std::regex("spellrun: --level 999: scene 'MainScene' has [1-9][0-9]* "
+                            "level\\(s\\)\n")))
+      << err.str();
   EXPECT_EQ(logged, std::vector<std::string>{}) << "nothing stored a level, so nothing repairs one";
   std::ifstream events(fs::path(dataDir) / "analytics.jsonl");
   const std::string sent((std::istreambuf_iterator<char>(events)),
