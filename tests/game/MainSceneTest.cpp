@@ -181,12 +181,12 @@ TEST_F(MainSceneTest, ShopButtonsBuyAndChooseAPresetThroughThePointer) {
   // The rebuilt character wears the backpack; the cap is gone.
   sr::SceneObject* runner = Controller().PlayerObject();
   ASSERT_NE(runner, nullptr);
-  std::vector<sr::MeshRenderer*> shown;  // active parts only
+  std::vector<sr::SkinnedMeshRenderer*> shown;  // active parts only
   runner->GetComponentsInChildren(shown);
   bool backpack = false, cap = false;
-  for (const sr::MeshRenderer* part : shown) {
-    backpack |= part->GetObject().Name() == "Backpack";
-    cap |= part->GetObject().Name() == "CapCrown";
+  for (const sr::SkinnedMeshRenderer* part : shown) {
+    backpack |= part->GetObject().Name() == "BackpackMesh";
+    cap |= part->GetObject().Name() == "CapMesh";
   }
   EXPECT_TRUE(backpack);
   EXPECT_FALSE(cap);
