@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,29 @@ TEST_F(MainSceneTest, ShopButtonsBuyAndChooseAPresetThroughThePointer) {
   }
   EXPECT_TRUE(backpack);
   EXPECT_FALSE(cap);
+}
+
+TEST_F(MainSceneTest, TheRunnersFaceBlinksOnItsSkinnedEyelids) {
+  sr::SceneObject* runner = Controller().PlayerObject();
+  ASSERT_NE(runner, nullptr);
+  std::vector<sr::SkinnedMeshRenderer*> parts;
+  runner->GetComponentsInChildren(parts);
+  sr::SkinnedMeshRenderer* face = nullptr;
+  for (sr::SkinnedMeshRenderer* part : parts) {
+    if (part->BlendShapeCount() > 0) face = part;
+  }
+  ASSERT_NE(face, nullptr);
+  // The first blink comes after two seconds of game time, even in the menu. Where it meets the
+  // wave decides how far the lids close, so the test asks only that one ran.
+  float closed = 0.0f;
+  for (int frame = 0; frame < 180; ++frame) {
+    Step();
+    const float weight = face->GetBlendShapeWeight(0);
+    EXPECT_GE(weight, 0.0f);
+    EXPECT_LE(weight, 100.0f);
+    closed = std::max(closed, weight);
+  }
+  EXPECT_GT(closed, 1.0f);  // a blink ran: resting eyes keep 1 or less
 }
 
 TEST_F(MainSceneTest, ThePodiumModelsStandStillAndNeverJoinTheGame) {
