@@ -82,11 +82,15 @@ struct View {
   int components = 0;
   bool normalized = false;
 
+  // Where one component of one element starts; Open checked that it lies inside the buffer.
+  const unsigned char* At(size_t element, int component) const {
+    return data + element * stride +
+           static_cast<size_t>(component) *
+               static_cast<size_t>(tinygltf::GetComponentSizeInBytes(componentType));
+  }
+
   float Float(size_t element, int component) const {
-    const unsigned char* at =
-        data + element * stride +
-        static_cast<size_t>(component) *
-            static_cast<size_t>(tinygltf::GetComponentSizeInBytes(componentType));
+    const unsigned char* at = At(element, component);
     switch (componentType) {
       case TINYGLTF_COMPONENT_TYPE_FLOAT: {
         float v;
@@ -106,10 +110,7 @@ struct View {
   }
 
   uint32_t Uint(size_t element, int component) const {
-    const unsigned char* at =
-        data + element * stride +
-        static_cast<size_t>(component) *
-            static_cast<size_t>(tinygltf::GetComponentSizeInBytes(componentType));
+    const unsigned char* at = At(element, component);
     switch (componentType) {
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
         return *at;
