@@ -295,6 +295,11 @@ void GameController::CalculateResultsAndSetupEngamePanel(bool win) {
   if (sr::Text* label = totalGoldText.Get()) label->text = std::to_string(totalGold);
   if (sr::SceneObject* ribbon = winRibbon.Get()) ribbon->SetActive(win);
   if (sr::SceneObject* ribbon = lostRibbon.Get()) ribbon->SetActive(!win);
+  // After a loss there is no reward to claim: the button only goes on, with what was collected.
+  if (const sr::Button* button = claimButton.Get()) {
+    if (auto* label = button->GetObject().GetComponentInChildren<sr::Text>(true))
+      label->text = win ? CLAIM_BUTTON_TEXT : CONTINUE_BUTTON_TEXT;
+  }
 }
 
 void GameController::RecalculateMaxAvailableLevelAndCharacter() {

@@ -60,6 +60,10 @@ class GameController final : public GameFlow {
 
   static constexpr int NUMBER_OF_CHARACTER_PRESETS = 5;
 
+  // The results' confirm button after a win and after a loss.
+  static constexpr const char* CLAIM_BUTTON_TEXT = "CLAIM";
+  static constexpr const char* CONTINUE_BUTTON_TEXT = "CONTINUE";
+
   // Design events and their field names.
   static constexpr std::string_view EVENT_game_start = "game_start";
   static constexpr std::string_view EVENT_level_start = "level_start";
@@ -82,7 +86,7 @@ class GameController final : public GameFlow {
   sr::Ref<sr::Text> sessionGoldText;              ///< results: money collected in the level
   sr::Ref<sr::Text> levelCompletedGoldText;       ///< results: the level's reward
   sr::Ref<sr::Text> totalGoldText;                ///< results: the sum of the two
-  sr::Ref<sr::Button> claimButton;                ///< a results button (unused)
+  sr::Ref<sr::Button> claimButton;                ///< the results' confirm button; its label
   sr::Ref<sr::SceneObject> winRibbon;             ///< banner shown after a win
   sr::Ref<sr::SceneObject> lostRibbon;            ///< banner shown after a loss
   sr::Ref<sr::Text> goldUpperRightCorner;         ///< the stored gold total

@@ -1,9 +1,11 @@
 #include "ui/UiTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "ui/DelayedFadeIn.h"
 #include "ui/GUIController.h"
 #include "ui/LevelMenuController.h"
 #include "ui/MainMenuController.h"
+#include "ui/RunHud.h"
 #include "ui/SettingsMenuController.h"
 #include "ui/ShopMenuController.h"
 #include "ui/ShowPodiumModel.h"
@@ -21,6 +23,8 @@ void RegisterUiTypes() {
   registry.Register<ShowPodiumPlaceholder>("ShowPodiumPlaceholder");
   registry.Register<SettingsMenuController>("SettingsMenuController");
   registry.Register<TutorialCanvasController>("TutorialCanvasController");
+  registry.Register<DelayedFadeIn>("DelayedFadeIn");
+  registry.Register<RunHud>("RunHud");
 }
 
 }  // namespace spellrun
