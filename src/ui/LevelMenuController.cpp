@@ -1,6 +1,7 @@
 #include "ui/LevelMenuController.h"
 
 #include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/storage/StoredSettings.h"
@@ -31,6 +32,10 @@ void LevelMenuController::Describe(sr::TypeBuilder<LevelMenuController>& type) {
       .Field("questPanelVariationNumberText", &LevelMenuController::questPanelVariationNumberText)
       .Field("chooseButton", &LevelMenuController::chooseButton)
       .Field("mainMenuController", &LevelMenuController::mainMenuController)
+      .Field("levelTiles", &LevelMenuController::levelTiles)
+      .Field("unlockedTileColor", &LevelMenuController::unlockedTileColor)
+      .Field("shownTileColor", &LevelMenuController::shownTileColor)
+      .Field("lockedTileColor", &LevelMenuController::lockedTileColor)
       .Method("SetupLevelMenuLayout", &LevelMenuController::SetupLevelMenuLayout)
       .Method("OnNextPointerDown", &LevelMenuController::OnNextPointerDown)
       .Method("OnNextPointerUp", &LevelMenuController::OnNextPointerUp)
@@ -56,6 +61,30 @@ void LevelMenuController::SetupLevelMenuLayout() {
   sr::SetObjectActive(levelHighlight.Get(), false);
   if (sr::Text* label = levelNumberText.Get()) label->text = LevelDisplayName(levelIndex);
   sr::SetObjectActive(chooseButton.Get(), levelIndex != StoredCurrentLevel());
+  ShowLevelTiles();
+}
+
+void LevelMenuController::ShowLevelTiles() {
+  const int levels = GameController::NumberOfLevels();
+  for (size_t i = 0; i < levelTiles.size(); ++i) {
+    sr::SceneObject* tile = levelTiles[i].Get();
+    if (tile == nullptr) continue;
+    const int level = static_cast<int>(i);
+    tile->SetActive(level < levels);
+    const bool locked = level > maxLevelIndex;
+    if (sr::Image* image = tile->GetComponent<sr::Image>())
+      image->color =
+          locked ? lockedTileColor : (level == levelIndex ? shownTileColor : unlockedTileColor);
+    for (sr::Transform* child : tile->GetTransform().Children()) {
+      sr::SceneObject& part = child->GetObject();
+      if (part.Name() == "Lock") {
+        part.SetActive(locked);
+      } else if (sr::Text* number = part.GetComponent<sr::Text>()) {
+        number->text = std::to_string(level + 1);
+        part.SetActive(!locked);
+      }
+    }
+  }
 }
 
 void LevelMenuController::PlayButtonSound() {

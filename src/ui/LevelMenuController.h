@@ -3,18 +3,23 @@
 // The level-selection screen: steps through the unlocked levels with a left and a right arrow,
 // one level per press and, while an arrow is held, again after 0.5 s and then every 0.1 s of game
 // time; the choose button (shown only for a level other than the current one) stores the shown
-// level, has the game controller rebuild it and refreshes the main menu's level name.
+// level, has the game controller rebuild it and refreshes the main menu's level name. A strip of
+// level tiles shows every level of the game: unlocked ones by number (the shown one picked out),
+// locked ones greyed under a padlock, so a first visit already shows what lies ahead.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/data/FieldCodecFwd.h"
+#include "engine/math/Math.h"
 
 namespace sr {
 class Button;
 class Image;
+class SceneObject;
 class Text;
 }  // namespace sr
 
@@ -38,6 +43,12 @@ class LevelMenuController final : public sr::Behaviour {
   sr::Ref<sr::Text> questPanelVariationNumberText;  ///< (never written)
   sr::Ref<sr::Button> chooseButton;                 ///< bound to OnChooseButtonClicked
   sr::Ref<MainMenuController> mainMenuController;   ///< refreshed after a choice
+  /// Tile i stands for level i: an Image, a number label and a child "Lock"; tiles past the
+  /// game's last level hide.
+  std::vector<sr::Ref<sr::SceneObject>> levelTiles;
+  sr::Color unlockedTileColor{0.3f, 0.6f, 1.0f, 1.0f};  ///< a level that can be chosen
+  sr::Color shownTileColor{1.0f, 0.55f, 0.15f, 1.0f};   ///< the level shown above the strip
+  sr::Color lockedTileColor{0.6f, 0.6f, 0.66f, 1.0f};   ///< a level not yet unlocked
 
   /// Scene-set fields and the button handlers.
   static void Describe(sr::TypeBuilder<LevelMenuController>& type);
@@ -63,6 +74,7 @@ class LevelMenuController final : public sr::Behaviour {
 
  private:
   void SelectPreviousLevel();
+  void ShowLevelTiles();
   void PlayButtonSound();
 
   sr::Ref<GameController> gameController;  // the scene object "GameController"

@@ -92,5 +92,25 @@ TEST_F(RunFeelTest, TheResultsButtonClaimsAfterAWinAndContinuesAfterALoss) {
   }
 }
 
+TEST_F(RunFeelTest, TheLevelStripShowsEveryLevelAndLocksTheOnesNotYetReached) {
+  const int levels = GameController::NumberOfLevels();
+  ASSERT_GT(levels, 2);
+  Find("LevelMenu").SetActive(true);  // a first visit: only the first level is open
+  Step();
+  for (int i = 0; i < 12; ++i) {
+    sr::SceneObject& tile = Find("LevelTile" + std::to_string(i));
+    SCOPED_TRACE("tile " + std::to_string(i));
+    ASSERT_EQ(tile.ActiveSelf(), i < levels);
+    if (i >= levels) continue;
+    const sr::SceneObject& lock = tile.GetTransform().GetChild(1)->GetObject();
+    const sr::SceneObject& number = tile.GetTransform().GetChild(0)->GetObject();
+    EXPECT_EQ(lock.ActiveSelf(), i > 0);
+    EXPECT_EQ(number.ActiveSelf(), i == 0);
+    EXPECT_EQ(number.GetComponent<sr::Text>()->text, std::to_string(i + 1));
+  }
+  EXPECT_FALSE(Find("RightArrow").ActiveSelf()) << "a locked level cannot be stepped to";
+  EXPECT_FALSE(Find("ChooseButton").ActiveSelf());
+}
+
 }  // namespace
 }  // namespace spellrun
