@@ -4,6 +4,7 @@
 #include "presentation/AudioPlayer.h"
 #include "presentation/CameraController.h"
 #include "presentation/GameObjectPool.h"
+#include "presentation/SlowMotionGrade.h"
 
 namespace spellrun {
 
@@ -12,6 +13,7 @@ void RegisterPresentationTypes() {
   registry.Register<AudioPlayer>("AudioPlayer");
   registry.Register<CameraController>("CameraController");
   registry.Register<GameObjectPool>("GameObjectPool");
+  registry.Register<SlowMotionGrade>("SlowMotionGrade");
 }
 
 }  // namespace spellrun

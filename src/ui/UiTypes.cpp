@@ -1,6 +1,7 @@
 #include "ui/UiTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "ui/CastPointerMarker.h"
 #include "ui/DelayedFadeIn.h"
 #include "ui/GUIController.h"
 #include "ui/LevelMenuController.h"
@@ -25,6 +26,7 @@ void RegisterUiTypes() {
   registry.Register<TutorialCanvasController>("TutorialCanvasController");
   registry.Register<DelayedFadeIn>("DelayedFadeIn");
   registry.Register<RunHud>("RunHud");
+  registry.Register<CastPointerMarker>("CastPointerMarker");
 }
 
 }  // namespace spellrun

@@ -6,7 +6,12 @@
 #include <string>
 
 #include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/PostProcessVolume.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameController.h"
 #include "support/EngineTest.h"
@@ -110,6 +115,42 @@ TEST_F(RunFeelTest, TheLevelStripShowsEveryLevelAndLocksTheOnesNotYetReached) {
   }
   EXPECT_FALSE(Find("RightArrow").ActiveSelf()) << "a locked level cannot be stepped to";
   EXPECT_FALSE(Find("ChooseButton").ActiveSelf());
+}
+
+TEST_F(RunFeelTest, SlowMotionGradesThePictureAndAMarkerGlowsOverThePointer) {
+  Play();
+  const sr::PostProcessVolume& volume =
+      *Find("PostProcessing").GetComponent<sr::PostProcessVolume>();
+  const sr::PostProcessProfile* chosen = volume.ActiveProfile();
+  ASSERT_NE(chosen, nullptr);
+  const float normalSaturation = chosen->saturation;
+  sr::SceneObject& pointer = Find("CastPointer");
+  sr::SceneObject& glow = Find("PointerGlow");
+
+  sr::Time::timeScale = 0.25f;  // what entering slow motion does
+  pointer.SetActive(true);
+  Simulate(0.5);
+  const sr::PostProcessProfile* slowed = volume.ActiveProfile();
+  ASSERT_NE(slowed, nullptr);
+  EXPECT_LT(slowed->saturation, normalSaturation - 0.3f);
+  EXPECT_GT(slowed->vignette, chosen->vignette);
+  ASSERT_TRUE(glow.ActiveSelf());
+  const sr::Vec3 aimed = sr::Camera::Main()->WorldToScreenPoint(pointer.GetTransform().Position());
+  const auto corners = glow.GetComponent<sr::RectTransform>()->GetWorldCorners();
+  const sr::Vec2 centre = (sr::Vec2(corners[0]) + sr::Vec2(corners[2])) * 0.5f;
+  EXPECT_NEAR(centre.x, aimed.x, 1.0f);
+  EXPECT_NEAR(centre.y, aimed.y, 1.0f);
+
+  sr::Time::timeScale = 1.0f;  // and leaving it
+  pointer.SetActive(false);
+  Simulate(0.5);
+  EXPECT_EQ(volume.ActiveProfile(), chosen);
+  EXPECT_FALSE(glow.ActiveSelf());
+
+  sr::Time::timeScale = 0.0f;  // a hidden game stops the clock: that is no slow motion
+  Simulate(0.5);
+  EXPECT_EQ(volume.ActiveProfile(), chosen);
+  sr::Time::timeScale = 1.0f;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "engine/render/PostProcessVolume.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/core/Scene.h"
 #include "engine/data/AssetDatabase.h"
@@ -70,7 +72,26 @@ void PostProcessVolume::Describe(TypeBuilder<PostProcessVolume>& type) {
 }
 
 const PostProcessProfile* PostProcessVolume::ActiveProfile() const {
-  return profile != nullptr ? profile.get() : sharedProfile.get();
+  const PostProcessProfile* chosen = profile != nullptr ? profile.get() : sharedProfile.get();
+  if (blendProfile == nullptr || blendWeight <= 0.0f) return chosen;
+  static const PostProcessProfile kNone;
+  const PostProcessProfile& from = chosen != nullptr ? *chosen : kNone;
+  const PostProcessProfile& to = *blendProfile;
+  const float w = blendWeight;
+  const auto mix = [w](float a, float b) { return a + (b - a) * w; };
+  blended.name = from.name;
+  blended.exposure = mix(from.exposure, to.exposure);
+  blended.contrast = mix(from.contrast, to.contrast);
+  blended.saturation = mix(from.saturation, to.saturation);
+  blended.tint = {mix(from.tint.r, to.tint.r), mix(from.tint.g, to.tint.g),
+                  mix(from.tint.b, to.tint.b), mix(from.tint.a, to.tint.a)};
+  blended.vignette = mix(from.vignette, to.vignette);
+  return &blended;
+}
+
+void PostProcessVolume::SetBlend(PostProcessProfileRef over, float weight) {
+  blendProfile = std::move(over);
+  blendWeight = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
 }
 
 void PostProcessVolume::SelectProfile(int index) {

@@ -49,14 +49,24 @@ class PostProcessVolume final : public Behaviour {
   /// Fields "sharedProfile", "profile", "profiles".
   static void Describe(TypeBuilder<PostProcessVolume>& type);
 
-  /// The profile that grades the image, or nullptr for none.
+  /// The profile that grades the image, or nullptr for none: the chosen one, mixed with the
+  /// blend profile while a blend is set.
   const PostProcessProfile* ActiveProfile() const;
+  /// Mixes `over` into the chosen look by `weight` (0 none .. 1 all of `over`; clamped); every
+  /// value moves linearly. Layers a passing look (slow motion, say) over the player's choice
+  /// without replacing it. nullptr or a weight of 0 ends the blend.
+  void SetBlend(PostProcessProfileRef over, float weight);
   /// Makes profiles[index] the volume's profile; an index past the end picks the last and a
   /// negative one the first. Does nothing without profiles.
   void SelectProfile(int index);
 
   /// The first enabled volume on an active object of `scene`, or nullptr.
   static PostProcessVolume* Find(const Scene& scene);
+
+ private:
+  PostProcessProfileRef blendProfile;  // mixed in by blendWeight; nullptr: no blend
+  float blendWeight = 0.0f;
+  mutable PostProcessProfile blended;  // the mix ActiveProfile hands out
 };
 
 }  // namespace sr

@@ -70,6 +70,19 @@ void Text::PopulateMesh(UiMeshBuilder& builder) const {
   const auto font = GetFont();
   if (font == nullptr || text.empty()) return;
   const auto sprites = Sprites();
+  if (outlineColor.a > 0.0f && outlineWidth > 0.0f) {
+    // Eight offset copies under the glyphs: a rim that keeps light text readable on light
+    // ground. All of them first, so no glyph's rim covers its neighbour.
+    const Color rim{outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * color.a};
+    const float d = outlineWidth, e = outlineWidth * 0.7071f;
+    const Vec2 offsets[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
+    for (const PlacedGlyph& glyph : CurrentLayout().glyphs) {
+      if (glyph.sprite >= 0) continue;
+      for (const Vec2 offset : offsets)
+        builder.AddQuad({glyph.rect.min + offset, glyph.rect.size}, glyph.uvMin, glyph.uvMax, rim,
+                        font->Atlas());
+    }
+  }
   for (const PlacedGlyph& glyph : CurrentLayout().glyphs) {
     if (glyph.sprite >= 0) {
       // Sprites keep their own colours; only the label's alpha fades them.

@@ -25,8 +25,10 @@ class Text : public Graphic, public IUiDrawable {
   TextAlign alignment = TextAlign::Center;  ///< across the rect
   TextVerticalAlign verticalAlignment = TextVerticalAlign::Middle;  ///< up and down the rect
   bool bold = false;                                                ///< the bold face
-  bool wrap = true;          ///< break lines to fit the rect's width
-  float lineSpacing = 1.0f;  ///< factor on the font's line height
+  bool wrap = true;                ///< break lines to fit the rect's width
+  float lineSpacing = 1.0f;        ///< factor on the font's line height
+  Color outlineColor{0, 0, 0, 0};  ///< drawn around every glyph; alpha 0 (default): no outline
+  float outlineWidth = 0.0f;       ///< canvas units the outline reaches past the glyphs
 
   static void Describe(TypeBuilder<Text>& type);
   /// Registers the fields of every label; derived labels call it from their Describe.
@@ -40,7 +42,9 @@ class Text : public Graphic, public IUiDrawable {
         .Field("verticalAlignment", &Text::verticalAlignment)
         .Field("bold", &Text::bold)
         .Field("wrap", &Text::wrap)
-        .Field("lineSpacing", &Text::lineSpacing);
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("outlineColor", &Text::outlineColor)
+        .Field("outlineWidth", &Text::outlineWidth);
   }
 
   /// The face in use; nullptr when no font could be loaded.

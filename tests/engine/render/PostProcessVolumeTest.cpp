@@ -60,5 +60,42 @@ TEST_F(PostProcessVolumeTest, ProfilesLoadFromFilesAndInline) {
   EXPECT_TRUE(Log().Contains("/objects/0/components/0/fields/profile/bloom"));
 }
 
+TEST_F(PostProcessVolumeTest, ABlendMixesEveryValueOverTheChosenProfileAndEndsCleanly) {
+  PostProcessVolume& volume = Add<PostProcessVolume>(Create("volume"));
+  auto chosen = std::make_shared<PostProcessProfile>();
+  chosen->saturation = 1.2f;
+  chosen->vignette = 0.2f;
+  volume.sharedProfile = chosen;
+  auto slow = std::make_shared<PostProcessProfile>();
+  slow->exposure = -1.0f;
+  slow->contrast = 2.0f;
+  slow->saturation = 0.2f;
+  slow->tint = {0.5f, 1.0f, 1.5f, 1.0f};
+  slow->vignette = 0.6f;
+
+  volume.SetBlend(slow, 0.5f);
+  const PostProcessProfile* mixed = volume.ActiveProfile();
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_FLOAT_EQ(mixed->exposure, -0.5f);
+  EXPECT_FLOAT_EQ(mixed->contrast, 1.5f);
+  EXPECT_FLOAT_EQ(mixed->saturation, 0.7f);
+  EXPECT_FLOAT_EQ(mixed->tint.r, 0.75f);
+  EXPECT_FLOAT_EQ(mixed->tint.b, 1.25f);
+  EXPECT_FLOAT_EQ(mixed->vignette, 0.4f);
+  EXPECT_FLOAT_EQ(chosen->saturation, 1.2f) << "the chosen profile itself is left alone";
+
+  volume.SetBlend(slow, 7.0f);
+  EXPECT_FLOAT_EQ(volume.ActiveProfile()->saturation, 0.2f) << "weights past 1 are all of it";
+  volume.SetBlend(slow, 0.0f);
+  EXPECT_EQ(volume.ActiveProfile(), chosen.get());
+  volume.SetBlend(nullptr, 1.0f);
+  EXPECT_EQ(volume.ActiveProfile(), chosen.get());
+
+  volume.sharedProfile = nullptr;  // no choice: the blend starts from the neutral look
+  volume.SetBlend(slow, 0.25f);
+  ASSERT_NE(volume.ActiveProfile(), nullptr);
+  EXPECT_FLOAT_EQ(volume.ActiveProfile()->contrast, 1.25f);
+}
+
 }  // namespace
 }  // namespace sr::test

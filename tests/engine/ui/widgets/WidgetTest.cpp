@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +313,36 @@ TEST_F(WidgetTest, TextDrawsWhatItHoldsAfterEachChange) {
 
   label.alignment = TextAlign::Left;
   EXPECT_LT(draw()[0].position.x, moved[0].position.x);
+}
+
+// An outline draws eight rim copies of every glyph under the glyphs themselves, in the rim's
+// colour faded with the label, and nothing extra without one.
+TEST_F(WidgetTest, TextOutlineDrawsARimUnderEveryGlyph) {
+  SceneObject& object = Widget("label");
+  Text& label = Add<Text>(object);
+  label.text = "ab";
+  label.color = {1, 1, 1, 0.5f};
+  auto draw = [&] {
+    UiDrawList list;
+    BuildUiDrawList(GetScene(), list);
+    return list.vertices;
+  };
+  const std::vector<UiVertex> plain = draw();
+  ASSERT_EQ(plain.size(), 8u);
+  label.outlineColor = {0.1f, 0.0f, 0.3f, 0.8f};
+  EXPECT_EQ(draw().size(), 8u) << "an outline of no width draws nothing";
+  label.outlineWidth = 3.0f;
+  const std::vector<UiVertex> rimmed = draw();
+  ASSERT_EQ(rimmed.size(), 8u + 2u * 8u * 4u);
+  const size_t rims = rimmed.size() - plain.size();
+  for (size_t i = 0; i < rims; ++i)
+    ASSERT_EQ(rimmed[i].color, (Color{0.1f, 0.0f, 0.3f, 0.4f})) << i;
+  float reach = 0.0f;
+  for (size_t i = 0; i < 8u * 4u; ++i)  // the first glyph's eight copies come first
+    reach = std::max(reach, std::abs(rimmed[i].position.x - plain[i % 4].position.x));
+  EXPECT_NEAR(reach, 3.0f, 0.01f) << "the first glyph's rims reach the outline's width";
+  for (size_t i = 0; i < plain.size(); ++i)
+    EXPECT_EQ(rimmed[rims + i].position, plain[i].position) << "the glyphs stay on top, unmoved";
 }
 
 }  // namespace
