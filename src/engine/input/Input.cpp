@@ -25,6 +25,13 @@ InputEvent InputEvent::Key(KeyCode key, bool down) {
   return event;
 }
 
+InputEvent InputEvent::Wheel(Vec2 notches) {
+  InputEvent event;
+  event.kind = Kind::Wheel;
+  event.wheel = notches;
+  return event;
+}
+
 InputSystem::InputSystem() {
   pending.reserve(kQueueReserve);
   applying.reserve(kQueueReserve);
@@ -40,6 +47,10 @@ void InputSystem::PushTouch(TouchPhase phase, Vec2 position, int fingerId) {
 
 void InputSystem::PushKey(KeyCode key, bool down) {
   pending.push_back(InputEvent::Key(key, down));
+}
+
+void InputSystem::PushWheel(Vec2 notches) {
+  pending.push_back(InputEvent::Wheel(notches));
 }
 
 void InputSystem::Push(const InputEvent& event) {
@@ -58,6 +69,7 @@ void InputSystem::PollInput() {
   }
   touchDown = false;
   touchUp = false;
+  wheelDelta = Vec2(0.0f);
   keysDown.reset();
   keysUp.reset();
   for (const InputEvent& event : applying) {
@@ -83,6 +95,7 @@ void InputSystem::Reset() {
   applying.clear();
   touchDown = touchHeld = touchUp = false;
   primaryFinger = -1;
+  wheelDelta = Vec2(0.0f);
   keysDown.reset();
   keysHeld.reset();
   keysUp.reset();
@@ -98,10 +111,16 @@ bool InputSystem::Test(const KeySet& set, KeyCode key) {
 }
 
 void InputSystem::Apply(const InputEvent& event) {
-  if (event.kind == InputEvent::Kind::Touch) {
-    ApplyTouch(event);
-  } else {
-    ApplyKey(event);
+  switch (event.kind) {
+    case InputEvent::Kind::Touch:
+      ApplyTouch(event);
+      return;
+    case InputEvent::Kind::Key:
+      ApplyKey(event);
+      return;
+    case InputEvent::Kind::Wheel:
+      wheelDelta += event.wheel;
+      return;
   }
 }
 
@@ -162,6 +181,11 @@ bool Input::GetTouchUp() {
 Vec2 Input::TouchPosition() {
   const InputSystem* system = InputSystem::Current();
   return system != nullptr ? system->TouchPosition() : Vec2(0.0f);
+}
+
+Vec2 Input::WheelDelta() {
+  const InputSystem* system = InputSystem::Current();
+  return system != nullptr ? system->WheelDelta() : Vec2(0.0f);
 }
 
 bool Input::GetKeyDown(KeyCode key) {

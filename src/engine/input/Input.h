@@ -21,7 +21,7 @@ enum class TouchPhase : uint8_t {
 
 /// One raw event from a platform, a test or a replay, as queued for the next frame.
 struct InputEvent {
-  enum class Kind : uint8_t { Touch, Key };
+  enum class Kind : uint8_t { Touch, Key, Wheel };
 
   Kind kind = Kind::Touch;              ///< which of the fields below apply
   TouchPhase phase = TouchPhase::Down;  ///< touch: what happened
@@ -29,11 +29,14 @@ struct InputEvent {
   Vec2 position{0.0f};                  ///< touch: screen pixels, origin bottom-left, y up
   KeyCode key = KeyCode::None;          ///< key: which key
   bool down = false;                    ///< key: pressed (true) or released (false)
+  Vec2 wheel{0.0f};                     ///< wheel: notches turned; +y away from the user, +x right
 
   /// A touch event.
   static InputEvent Touch(TouchPhase phase, Vec2 position, int fingerId);
   /// A key event.
   static InputEvent Key(KeyCode key, bool down);
+  /// A mouse-wheel (or trackpad scroll) event of `notches`.
+  static InputEvent Wheel(Vec2 notches);
 
   /// Field-wise exact equality (the fields of the other kind are compared too).
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
@@ -96,6 +99,8 @@ class InputSystem final : public FrameSystem {
   void PushTouch(TouchPhase phase, Vec2 position, int fingerId = 0);
   /// Queues a key press (`down`) or release for the next frame.
   void PushKey(KeyCode key, bool down);
+  /// Queues a turn of the mouse wheel for the next frame (see InputEvent::wheel).
+  void PushWheel(Vec2 notches);
   /// Queues any event for the next frame.
   void Push(const InputEvent& event);
 
@@ -117,6 +122,9 @@ class InputSystem final : public FrameSystem {
   /// The primary touch's last position (the mouse's when hovering), screen pixels, origin
   /// bottom-left, y up. Kept after the touch ends; (0, 0) before any touch.
   Vec2 TouchPosition() const { return touchPosition; }
+
+  /// The wheel notches turned this frame, summed (0 when the wheel was still).
+  Vec2 WheelDelta() const { return wheelDelta; }
 
   /// The key went down this frame.
   bool KeyDown(KeyCode key) const { return Test(keysDown, key); }
@@ -154,6 +162,7 @@ class InputSystem final : public FrameSystem {
   bool touchUp = false;
   int primaryFinger = -1;  // the finger that is the primary touch; -1 when none is held
   Vec2 touchPosition{0.0f};
+  Vec2 wheelDelta{0.0f};
   KeySet keysDown, keysHeld, keysUp;
   std::vector<std::string> warnedNames;  // unknown key names already reported
 };
@@ -171,6 +180,8 @@ class Input {
   /// The primary touch's position: screen pixels, origin at the bottom-left corner, y up, so
   /// (0, 0) is bottom-left and (Screen::width, Screen::height) top-right.
   static Vec2 TouchPosition();
+  /// The mouse wheel's turn this frame in notches (+y away from the user); (0, 0) when still.
+  static Vec2 WheelDelta();
 
   /// The key went down this frame.
   static bool GetKeyDown(KeyCode key);

@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -817,6 +818,47 @@ void PhysicsWorld::SimulatePhysics(float step) {
     return;
   }
   impl->Step(step);
+}
+
+namespace {
+
+// Bullet's closest-hit callback, keeping which child of a compound was hit.
+struct ClosestChildRay final : btCollisionWorld::ClosestRayResultCallback {
+  ClosestChildRay(const btVector3& from, const btVector3& to)
+      : ClosestRayResultCallback(from, to) {
+    // Every group, triggers included: a tap sees whatever a collider covers.
+    m_collisionFilterGroup = kMaskAll;
+    m_collisionFilterMask = kMaskAll;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorld) override {
+    childIndex = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(result, normalInWorld);
+  }
+  int childIndex = -1;
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) {
+  hit = RaycastHit{};
+  const float length = glm::length(direction);
+  if (!(length > 0.0f) || !(maxDistance > 0.0f) || !std::isfinite(length)) return false;
+  // What code moved or added since the last step is put in place first.
+  impl->Mirror();
+  impl->world.updateAabbs();
+  const Vec3 end = origin + direction / length * std::min(maxDistance, 1.0e6f);
+  ClosestChildRay ray(ToBt(origin), ToBt(end));
+  impl->world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+  if (!ray.hasHit() || ray.m_collisionObject == nullptr) return false;
+  const int32_t slot = impl->ColliderOf(ray.m_collisionObject, ray.childIndex);
+  if (slot < 0) return false;
+  Collider* collider = impl->colliders[static_cast<size_t>(slot)].collider;
+  if (collider == nullptr || !collider->IsEnabled()) return false;
+  hit.collider = collider;
+  hit.point = FromBt(ray.m_hitPointWorld);
+  hit.normal = FromBt(ray.m_hitNormalWorld);
+  hit.distance = glm::distance(origin, hit.point);
+  return true;
 }
 
 size_t PhysicsWorld::ColliderCount() const {

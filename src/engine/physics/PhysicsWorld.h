@@ -8,7 +8,16 @@
 
 namespace sr {
 
+class Collider;
 struct PhysicsWorldImpl;
+
+/// The first collider a ray meets.
+struct RaycastHit {
+  Collider* collider = nullptr;  ///< borrowed for the caller's call; nullptr: nothing was hit
+  Vec3 point{0.0f};              ///< where the ray meets its surface, world units
+  Vec3 normal{0.0f};             ///< the surface's outward normal there
+  float distance = 0.0f;         ///< from the ray's origin, world units
+};
 
 /// The physics simulation of an app run, over Bullet. Add it to the scene as a frame system; in
 /// each fixed step it mirrors into Bullet what code changed (colliders added, disabled or
@@ -44,6 +53,11 @@ class PhysicsWorld final : public FrameSystem {
 
   /// One fixed step: mirror, simulate, write back, send contact events.
   void SimulatePhysics(float step) override;
+
+  /// The nearest enabled collider, solid or trigger, that the ray from `origin` along `direction`
+  /// meets within `maxDistance`; false (and `hit` emptied) when there is none. Colliders are
+  /// found where code has put them, even before the next step.
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
 
   /// Colliders in the simulation now.
   size_t ColliderCount() const;

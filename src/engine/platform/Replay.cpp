@@ -385,6 +385,8 @@ Vec2 ReplayView(const Replay& replay) {
 }  // namespace
 
 void ReplayRecorder::OnApplied(int64_t frame, const InputEvent& event) {
+  // The replay format has no wheel lines, and nothing a level plays listens to the wheel.
+  if (event.kind == InputEvent::Kind::Wheel) return;
   InputEvent recorded = event;
   if (recorded.kind == InputEvent::Kind::Touch)
     recorded.position = MapView(recorded.position, ScreenView(), ReplayView(replay));

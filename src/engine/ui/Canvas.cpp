@@ -31,6 +31,7 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
       .Field("worldCamera", &Canvas::worldCamera)
       .Field("planeDistance", &Canvas::planeDistance)
       .Field("sortOrder", &Canvas::sortOrder)
+      .Field("overrideSorting", &Canvas::overrideSorting)
       .Field("scaleMode", &Canvas::scaleMode)
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("screenMatchMode", &Canvas::screenMatchMode)

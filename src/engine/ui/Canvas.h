@@ -35,7 +35,9 @@ enum class ScreenMatchMode : int32_t {
 /// The root of a tree of UI elements. Its object should also hold a RectTransform, which the
 /// canvas drives to cover the whole screen: Screen / ScaleFactor() canvas units, so that one
 /// canvas unit is ScaleFactor() pixels on screen in either render mode. A canvas below another
-/// canvas is laid out as a plain rect and draws and sorts with the root canvas above it.
+/// canvas is laid out as a plain rect and draws and sorts with the root canvas above it, unless
+/// it sets overrideSorting: then it is a layer of its own, placed among all canvases by its own
+/// sortOrder (and still seen through its root's camera and cut by the masks above it).
 ///
 /// Root canvases are laid out again at the start of every UI event stage, so screen resizes and
 /// camera moves are followed; UpdateLayout() does it at once.
@@ -45,6 +47,7 @@ class Canvas final : public Behaviour {
   Ref<Camera> worldCamera;                      ///< CameraSpace: the camera; none: as Overlay
   float planeDistance = 100.0f;  ///< CameraSpace: distance from the camera, world units
   int sortOrder = 0;  ///< higher draws on top and is hit first (overlay canvases above all others)
+  bool overrideSorting = false;  ///< nested: draws and sorts by its own sortOrder, not its root's
   ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;  ///< where the scale factor comes from
   Vec2 referenceResolution{1080.0f, 1920.0f};  ///< the screen size the layout was made for, pixels
   ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;  ///< ratio to scale by

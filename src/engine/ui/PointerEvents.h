@@ -22,6 +22,7 @@ struct PointerEvent {
       nullptr;  ///< camera of the canvas hit at the down; nullptr: overlay
   SceneObject* pressRaycast =
       nullptr;  ///< the element hit at the down (the handler may be above it)
+  Vec2 scrollDelta{0.0f};  ///< a wheel event: notches turned, +y away from the user
 };
 
 /// Receives the down of a press that hit this object or an element below it.
@@ -54,6 +55,14 @@ class IPointerClickHandler {
   virtual ~IPointerClickHandler() = default;
   /// The pointer went down and up over this object, in any path between.
   virtual void OnPointerClick(const PointerEvent& event) = 0;
+};
+
+/// Receives the mouse wheel turned while the pointer is over this object or an element below it.
+class IScrollHandler {
+ public:
+  virtual ~IScrollHandler() = default;
+  /// The wheel turned by event.scrollDelta notches with the pointer at event.position.
+  virtual void OnScroll(const PointerEvent& event) = 0;
 };
 
 }  // namespace sr

@@ -5,9 +5,12 @@
 
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 
@@ -69,10 +72,15 @@ void Send(const Ref<SceneObject>& target, const Call& call) {
     deliver(receiver);
 }
 
-// Pre-order over the active objects below `object`: the last hit is the one drawn on top.
+// Pre-order over the active objects of one canvas layer below `object`: the last hit is the one
+// drawn on top. A nested layer's tree is tried with that layer; a mask cuts off what it covers.
 void RaycastBelow(const SceneObject& object, Vec2 screen, const Camera* camera,
-                  const SceneObject*& topmost) {
+                  const SceneObject*& topmost, bool layerRoot = true) {
   if (!object.ActiveInHierarchy()) return;
+  if (!layerRoot) {
+    const Canvas* nested = object.GetComponent<Canvas>();
+    if (nested != nullptr && nested->IsActiveAndEnabled() && nested->overrideSorting) return;
+  }
   for (const auto& component : object.Components()) {
     const auto* graphic = dynamic_cast<const Graphic*>(component.get());
     if (graphic == nullptr || !graphic->raycastTarget || !graphic->IsActiveAndEnabled()) continue;
@@ -83,8 +91,11 @@ void RaycastBelow(const SceneObject& object, Vec2 screen, const Camera* camera,
       break;
     }
   }
+  const RectMask2D* mask = object.GetComponent<RectMask2D>();
+  if (mask != nullptr && mask->IsActiveAndEnabled() && !mask->ScreenBounds(camera).Contains(screen))
+    return;
   for (const Transform* child : object.GetTransform().Children()) {
-    RaycastBelow(child->GetObject(), screen, camera, topmost);
+    RaycastBelow(child->GetObject(), screen, camera, topmost, false);
   }
 }
 
@@ -137,6 +148,8 @@ void UiEventSystem::DeliverUiEvents() {
   // Input holds only this frame's summary: a touch that went up and a new one that went down in
   // the same frame read as one tap; the new touch then starts with its next down.
   const Vec2 position = Input::TouchPosition();
+  const Vec2 wheel = Input::WheelDelta();
+  if (wheel != Vec2(0.0f)) Scroll(position, wheel);
   if (Input::GetTouchDown()) {
     PointerDown(position);
   } else if (Input::GetTouch()) {
@@ -160,23 +173,52 @@ void UiEventSystem::CollectRootCanvases(std::vector<Canvas*>& out) const {
 }
 
 UiHit UiEventSystem::Raycast(Vec2 screen) const {
-  CollectRootCanvases(canvases);
+  canvases.clear();
+  for (Canvas* canvas : Canvas::Enabled()) {
+    if (&canvas->GetObject().GetScene() == &scene && IsCanvasLayer(*canvas))
+      canvases.push_back(canvas);
+  }
   // Hierarchy order breaks ties: the later canvas is drawn last, so it is tried first.
   InsertionSort(canvases, HierarchyBefore);
-  std::reverse(canvases.begin(), canvases.end());
-  InsertionSort(canvases, [](const Canvas* a, const Canvas* b) {
-    const bool aOverlay = a->RenderCamera() == nullptr;
-    const bool bOverlay = b->RenderCamera() == nullptr;
-    if (aOverlay != bOverlay) return aOverlay;
-    return a->sortOrder > b->sortOrder;
-  });
-  for (Canvas* canvas : canvases) {
+  SortLayersBackToFront(canvases);
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas* canvas = *it;
+    Camera* camera = LayerCamera(*canvas);
+    ScreenClip clip;
+    if (RectMask2D::ClipAbove(canvas->GetObject(), nullptr, camera, clip) && !clip.Contains(screen))
+      continue;
     const SceneObject* topmost = nullptr;
-    Camera* camera = canvas->RenderCamera();
     RaycastBelow(canvas->GetObject(), screen, camera, topmost);
-    if (topmost != nullptr) return UiHit{const_cast<SceneObject*>(topmost), canvas, camera};
+    if (topmost != nullptr)
+      return UiHit{const_cast<SceneObject*>(topmost), &canvas->RootCanvas(), camera};
   }
   return UiHit{};
+}
+
+SceneObject* UiEventSystem::RaycastWorld(Vec2 screen) const {
+  PhysicsWorld* world = PhysicsWorld::Current();
+  const Camera* camera = Camera::Main();
+  if (world == nullptr || camera == nullptr || &camera->GetObject().GetScene() != &scene)
+    return nullptr;
+  const Ray ray = camera->ScreenPointToRay(screen);
+  RaycastHit hit;
+  if (!world->Raycast(ray.origin, ray.direction, camera->farClipPlane, hit)) return nullptr;
+  SceneObject& object = hit.collider->GetObject();
+  return &object.GetScene() == &scene ? &object : nullptr;
+}
+
+SceneObject* UiEventSystem::PointerTarget(Vec2 screen, UiHit& hit) const {
+  hit = Raycast(screen);
+  return hit.object != nullptr ? hit.object : RaycastWorld(screen);
+}
+
+void UiEventSystem::Scroll(Vec2 screen, Vec2 notches) {
+  const Ref<SceneObject> receiver = FindReceiver<IScrollHandler>(Raycast(screen).object);
+  if (receiver == nullptr) return;
+  PointerEvent event = MakeEvent(screen);
+  event.delta = Vec2(0.0f);
+  event.scrollDelta = notches;
+  Send<IScrollHandler>(receiver, [&](IScrollHandler& h) { h.OnScroll(event); });
 }
 
 PointerEvent UiEventSystem::MakeEvent(Vec2 screen) const {
@@ -191,16 +233,18 @@ PointerEvent UiEventSystem::MakeEvent(Vec2 screen) const {
 
 void UiEventSystem::PointerDown(Vec2 screen) {
   if (pressed) PointerUp(lastPosition);
-  const UiHit hit = Raycast(screen);
+  UiHit hit;
+  SceneObject* target = PointerTarget(screen, hit);
   pressed = true;
+  dragging = false;
   pointerOverUi = hit.object != nullptr;
   pressPosition = lastPosition = screen;
-  pressRaycast = hit.object;
+  pressRaycast = target;
   pressCamera = hit.camera;
-  SceneObject* downReceiver = FindReceiver<IPointerDownHandler>(hit.object);
-  clickTarget = FindReceiver<IPointerClickHandler>(hit.object);
+  SceneObject* downReceiver = FindReceiver<IPointerDownHandler>(target);
+  clickTarget = FindReceiver<IPointerClickHandler>(target);
   pressTarget = downReceiver != nullptr ? Ref<SceneObject>(downReceiver) : clickTarget;
-  dragTarget = FindReceiver<IDragHandler>(hit.object);
+  dragTarget = FindReceiver<IDragHandler>(target);
   if (downReceiver == nullptr) return;
   const PointerEvent event = MakeEvent(screen);
   Send<IPointerDownHandler>(pressTarget, [&](IPointerDownHandler& h) { h.OnPointerDown(event); });
@@ -210,6 +254,15 @@ void UiEventSystem::PointerMove(Vec2 screen) {
   if (!pressed || screen == lastPosition) return;
   const PointerEvent event = MakeEvent(screen);
   lastPosition = screen;
+  if (!dragging && glm::distance(screen, pressPosition) >= kDragThreshold) {
+    dragging = true;
+    if (dragTarget != nullptr && dragTarget != pressTarget) {
+      const Ref<SceneObject> released = pressTarget;
+      pressTarget = dragTarget;
+      clickTarget = nullptr;
+      Send<IPointerUpHandler>(released, [&](IPointerUpHandler& h) { h.OnPointerUp(event); });
+    }
+  }
   Send<IDragHandler>(dragTarget, [&](IDragHandler& h) { h.OnDrag(event); });
 }
 
@@ -224,7 +277,8 @@ void UiEventSystem::PointerUp(Vec2 screen) {
   pressTarget = dragTarget = clickTarget = nullptr;
   Send<IPointerUpHandler>(upTarget, [&](IPointerUpHandler& h) { h.OnPointerUp(event); });
   if (pressedClick == nullptr) return;
-  if (FindReceiver<IPointerClickHandler>(Raycast(screen).object) != pressedClick.Get()) return;
+  UiHit hit;
+  if (FindReceiver<IPointerClickHandler>(PointerTarget(screen, hit)) != pressedClick.Get()) return;
   Send<IPointerClickHandler>(pressedClick,
                              [&](IPointerClickHandler& h) { h.OnPointerClick(event); });
 }

@@ -30,6 +30,17 @@ struct UiHit {
 /// wherever the pointer is by then. A click goes out when the up lands over the same click
 /// receiver as the down. Receivers that have been destroyed, deactivated or disabled since the
 /// down get nothing more from that press.
+///
+/// When a press moves kDragThreshold pixels and its drag receiver is another object than its
+/// down receiver (a list entry's button inside a scroll view), the drag receiver takes the press
+/// over: the down receiver gets its up at once, no click follows, and the final up goes to the
+/// drag receiver.
+///
+/// A point that hits no UI element is cast into the world: the main camera's ray through it finds
+/// the nearest collider (triggers too) in the physics world, and that object takes the place of
+/// a UI element above, so its behaviours receive down, drag, up and click as UI elements do (an
+/// object needs a collider to receive taps). The mouse wheel goes to the nearest IScrollHandler
+/// at or above the UI element under the pointer.
 class UiEventSystem final : public FrameSystem {
  public:
   explicit UiEventSystem(Scene& scene);
@@ -54,10 +65,16 @@ class UiEventSystem final : public FrameSystem {
   /// Ends the press at `screen`; nothing happens without a press.
   void PointerUp(Vec2 screen);
 
-  /// The topmost raycast target under a screen point, over every root canvas: overlay canvases
-  /// above camera-space ones, then higher sortOrder, then the later canvas in the hierarchy;
-  /// within a canvas later siblings and children are above earlier ones and their parents.
+  static constexpr float kDragThreshold = 10.0f;  ///< pixels a press moves before it is a drag
+
+  /// The topmost raycast target under a screen point, over every canvas layer (see
+  /// IsCanvasLayer): overlay canvases above camera-space ones, then higher sortOrder, then the
+  /// later canvas in the hierarchy; within a layer later siblings and children are above earlier
+  /// ones and their parents. Elements under a RectMask2D are hit only inside it.
   UiHit Raycast(Vec2 screen) const;
+  /// The object whose collider the main camera's ray through a screen point meets first (within
+  /// its far plane), or nullptr without a hit, a main camera or a physics world.
+  SceneObject* RaycastWorld(Vec2 screen) const;
   /// Lays out every active root canvas now.
   void UpdateLayouts();
 
@@ -71,12 +88,16 @@ class UiEventSystem final : public FrameSystem {
  private:
   void CollectRootCanvases(std::vector<Canvas*>& out) const;
   PointerEvent MakeEvent(Vec2 screen) const;
+  // What a press at `screen` lands on: the UI element hit, else the world's object.
+  SceneObject* PointerTarget(Vec2 screen, UiHit& hit) const;
+  void Scroll(Vec2 screen, Vec2 notches);
 
   static inline UiEventSystem* current = nullptr;
 
   Scene& scene;
   bool pressed = false;
   bool pointerOverUi = false;
+  bool dragging = false;  // the open press has moved kDragThreshold
   Vec2 pressPosition{0.0f};
   Vec2 lastPosition{0.0f};
   Ref<SceneObject> pressRaycast;  // the element hit by the down

@@ -25,8 +25,9 @@ int UiBatch::SlotOf(const std::shared_ptr<const UiTexture>& texture) {
   return static_cast<int>(textureCount++);
 }
 
-UiMeshBuilder::UiMeshBuilder(UiDrawList& target, const Transform& element, const Camera* cam)
-    : list(target), transform(element), camera(cam) {}
+UiMeshBuilder::UiMeshBuilder(UiDrawList& target, const Transform& element, const Camera* cam,
+                             const ScreenClip* cut)
+    : list(target), transform(element), camera(cam), clip(cut) {}
 
 Vec2 UiMeshBuilder::ToScreen(Vec2 local) const {
   return RectTransformUtility::WorldToScreenPoint(camera,
@@ -37,21 +38,39 @@ void UiMeshBuilder::AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color co
                             const std::shared_ptr<const UiTexture>& texture, float cornerRadius,
                             float feather) {
   if (rect.size.x <= 0.0f || rect.size.y <= 0.0f || color.a <= 0.0f || texture == nullptr) return;
-  int slot = list.batches.empty() ? -1 : list.batches.back().SlotOf(texture);
+  const Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  Vec2 screen[4];
+  for (int i = 0; i < 4; ++i)
+    screen[i] = ToScreen(rect.min + corners[i] * rect.size);
+  if (clip != nullptr) {
+    ScreenClip bounds{screen[0], screen[0]};
+    for (const Vec2& p : screen) {
+      bounds.min = glm::min(bounds.min, p);
+      bounds.max = glm::max(bounds.max, p);
+    }
+    if (bounds.Intersect(*clip).IsEmpty()) return;
+  }
+  auto sameClip = [&](const UiBatch& batch) {
+    return clip == nullptr ? !batch.clipped : batch.clipped && batch.clip == *clip;
+  };
+  int slot = -1;
+  if (!list.batches.empty() && sameClip(list.batches.back()))
+    slot = list.batches.back().SlotOf(texture);
   if (slot < 0) {
     UiBatch& batch = list.batches.emplace_back();
     batch.firstIndex = static_cast<uint32_t>(list.indices.size());
+    batch.clipped = clip != nullptr;
+    if (clip != nullptr) batch.clip = *clip;
     slot = batch.SlotOf(texture);
   }
   const Vec2 half = rect.size * 0.5f;
   const float radius = std::clamp(cornerRadius, 0.0f, std::min(half.x, half.y));
   const auto base = static_cast<uint32_t>(list.vertices.size());
   // Bottom-left, top-left, top-right, bottom-right; texture rows run top first.
-  const Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-  for (const Vec2& c : corners) {
+  for (int i = 0; i < 4; ++i) {
+    const Vec2 c = corners[i];
     UiVertex v;
-    const Vec2 local = rect.min + c * rect.size;
-    v.position = ToScreen(local);
+    v.position = screen[i];
     v.uv = Vec2(glm::mix(uvMin.x, uvMax.x, c.x), glm::mix(uvMax.y, uvMin.y, c.y));
     v.color = color;
     v.local = (c - 0.5f) * rect.size;
@@ -68,50 +87,55 @@ void UiMeshBuilder::AddQuad(const UiRect& rect, Vec2 uvMin, Vec2 uvMax, Color co
 
 namespace {
 
-template <class CanvasPtr>
-void CollectRoots(const SceneObject& object, std::vector<CanvasPtr>& out) {
+// The canvas layers at or below `object`, in hierarchy order.
+void CollectLayers(const SceneObject& object, std::vector<Canvas*>& out) {
   if (!object.ActiveInHierarchy()) return;
   if (Canvas* canvas = object.GetComponent<Canvas>()) {
-    if (canvas->IsActiveAndEnabled()) out.push_back(canvas);
-    return;
+    if (canvas->IsActiveAndEnabled() && IsCanvasLayer(*canvas)) out.push_back(canvas);
   }
   for (const Transform* child : object.GetTransform().Children())
-    CollectRoots(child->GetObject(), out);
+    CollectLayers(child->GetObject(), out);
 }
 
-void DrawBelow(const SceneObject& object, const Camera* camera, UiDrawList& list) {
+// Whether `object` starts a layer of its own below the one being drawn.
+bool StartsNestedLayer(const SceneObject& object) {
+  const Canvas* canvas = object.GetComponent<Canvas>();
+  return canvas != nullptr && canvas->IsActiveAndEnabled() && canvas->overrideSorting;
+}
+
+void DrawBelow(const SceneObject& object, const Camera* camera, const ScreenClip* clip,
+               UiDrawList& list) {
   if (!object.ActiveInHierarchy()) return;
   for (const auto& component : object.Components()) {
     if (!component->IsBehaviour()) continue;
     const auto& behaviour = static_cast<const Behaviour&>(*component);
     const auto* drawable = dynamic_cast<const IUiDrawable*>(&behaviour);
     if (drawable == nullptr || !behaviour.IsActiveAndEnabled()) continue;
-    UiMeshBuilder builder(list, object.GetTransform(), camera);
+    UiMeshBuilder builder(list, object.GetTransform(), camera, clip);
     drawable->PopulateMesh(builder);
   }
-  for (const Transform* child : object.GetTransform().Children())
-    DrawBelow(child->GetObject(), camera, list);
+  // The children are cut by this object's mask too.
+  ScreenClip inner;
+  const ScreenClip* childClip = clip;
+  const RectMask2D* mask = object.GetComponent<RectMask2D>();
+  if (mask != nullptr && mask->IsActiveAndEnabled()) {
+    const ScreenClip bounds = mask->ScreenBounds(camera);
+    inner = clip != nullptr ? clip->Intersect(bounds) : bounds;
+    childClip = &inner;
+  }
+  for (const Transform* child : object.GetTransform().Children()) {
+    if (StartsNestedLayer(child->GetObject())) continue;
+    DrawBelow(child->GetObject(), camera, childClip, list);
+  }
 }
 
-bool DrawsBefore(const Canvas* a, const Canvas* b) {
-  const bool aOverlay = a->RenderCamera() == nullptr;
-  const bool bOverlay = b->RenderCamera() == nullptr;
-  if (aOverlay != bOverlay) return bOverlay;
-  return a->sortOrder < b->sortOrder;
-}
-
-// Root canvases in draw order, into `out`. An insertion sort: stable, and unlike
-// std::stable_sort it takes no buffer from the heap; a scene has a handful of canvases.
-template <class CanvasPtr>
-void CollectInDrawOrder(Scene& scene, std::vector<CanvasPtr>& out) {
+// Canvas layers in draw order, into `out`.
+void CollectInDrawOrder(Scene& scene, std::vector<Canvas*>& out) {
   out.clear();
   for (const SceneObject* root : scene.Roots()) {
-    if (root != nullptr) CollectRoots(*root, out);
+    if (root != nullptr) CollectLayers(*root, out);
   }
-  for (size_t i = 1; i < out.size(); ++i) {
-    for (size_t j = i; j > 0 && DrawsBefore(out[j], out[j - 1]); --j)
-      std::swap(out[j], out[j - 1]);
-  }
+  SortLayersBackToFront(out);
 }
 
 }  // namespace
@@ -125,8 +149,12 @@ std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene) {
 void BuildUiDrawList(Scene& scene, UiDrawList& list) {
   list.Clear();
   CollectInDrawOrder(scene, list.canvases);
-  for (const Canvas* canvas : list.canvases)
-    DrawBelow(canvas->GetObject(), canvas->RenderCamera(), list);
+  for (Canvas* canvas : list.canvases) {
+    const Camera* camera = LayerCamera(*canvas);
+    ScreenClip clip;
+    const bool clipped = RectMask2D::ClipAbove(canvas->GetObject(), nullptr, camera, clip);
+    DrawBelow(canvas->GetObject(), camera, clipped ? &clip : nullptr, list);
+  }
 }
 
 }  // namespace sr

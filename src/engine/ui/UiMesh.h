@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTexture.h"
 
@@ -39,6 +40,8 @@ struct UiBatch {
   size_t textureCount = 0;
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
+  bool clipped = false;  ///< draw only inside `clip` (a mask above the quads)
+  ScreenClip clip;       ///< screen pixels, when clipped
 
   /// The slot of `texture` in the batch, adding it if there is room; -1 when full.
   int SlotOf(const std::shared_ptr<const UiTexture>& texture);
@@ -49,17 +52,20 @@ struct UiDrawList {
   std::vector<UiVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<UiBatch> batches;
-  std::vector<const Canvas*> canvases;  ///< root canvases, in the order drawn
+  std::vector<Canvas*> canvases;  ///< canvas layers (see IsCanvasLayer), in the order drawn
 
   void Clear();
 };
 
 /// Adds an element's quads to a draw list: rects in the element's local space go through its
 /// transform (and its canvas's camera) to the screen. Consecutive quads share a batch while it
-/// has room for their textures.
+/// has room for their textures and they are cut by the same clip. A quad wholly outside its clip
+/// is left out.
 class UiMeshBuilder {
  public:
-  UiMeshBuilder(UiDrawList& list, const Transform& element, const Camera* camera);
+  /// `clip`: the masks' cut over the element (nullptr: none).
+  UiMeshBuilder(UiDrawList& list, const Transform& element, const Camera* camera,
+                const ScreenClip* clip = nullptr);
 
   /// A textured, tinted quad; `cornerRadius` rounds it (clamped to half its smaller side) and
   /// `feather` softens its edge (for shadows). Empty rects and invisible colours add nothing.
@@ -73,6 +79,7 @@ class UiMeshBuilder {
   UiDrawList& list;
   const Transform& transform;
   const Camera* camera;
+  const ScreenClip* clip;
 };
 
 /// A UI component that draws: images and labels implement it.
@@ -83,11 +90,13 @@ class IUiDrawable {
   virtual void PopulateMesh(UiMeshBuilder& builder) const = 0;
 };
 
-/// The active, enabled root canvases in the order they draw: camera-space canvases below
-/// overlays, then by sortOrder, then hierarchy order (the later one on top).
+/// The active, enabled canvas layers (root canvases and nested ones that override sorting) in the
+/// order they draw: camera-space canvases below overlays, then by sortOrder, then hierarchy order
+/// (the later one on top).
 std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene);
-/// Fills `list` with every canvas's drawables, back to front: canvases in draw order, and within
-/// one canvas parents before children and earlier siblings before later ones.
+/// Fills `list` with every canvas's drawables, back to front: layers in draw order, and within
+/// one layer parents before children and earlier siblings before later ones (a nested layer's
+/// tree draws with that layer instead). Masks cut what lies below them.
 void BuildUiDrawList(Scene& scene, UiDrawList& list);
 
 }  // namespace sr

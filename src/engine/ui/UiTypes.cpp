@@ -8,7 +8,9 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -31,6 +33,8 @@ void RegisterUiTypes() {
   registry.Register<Button>("Button");
   registry.Register<Slider>("Slider");
   registry.Register<InputField>("InputField");
+  registry.Register<RectMask2D>("RectMask2D");
+  registry.Register<ScrollRect>("ScrollRect");
 }
 
 }  // namespace sr

@@ -255,6 +255,9 @@ void DesktopPlatform::HandleEvent(const SDL_Event& event) {
     case SDL_FINGERUP:
       HandleFinger(event);
       break;
+    case SDL_MOUSEWHEEL:
+      HandleWheel(event);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       HandleKey(event);
@@ -262,6 +265,16 @@ void DesktopPlatform::HandleEvent(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void DesktopPlatform::HandleWheel(const SDL_Event& event) {
+  if (event.wheel.which == SDL_TOUCH_MOUSEID) return;
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  if (gui != nullptr && gui->WantsPress(Vec2(static_cast<float>(x), static_cast<float>(y)))) return;
+  const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  runtime.GetInput().PushWheel(Vec2(static_cast<float>(event.wheel.x) * flip,
+                                    static_cast<float>(event.wheel.y) * flip));
 }
 
 void DesktopPlatform::UpdateGuiView() {

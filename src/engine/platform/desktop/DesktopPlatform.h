@@ -96,6 +96,7 @@ class DesktopPlatform {
   void HandleWindowEvent(const SDL_Event& event);
   void HandleMouse(const SDL_Event& event);
   void HandleFinger(const SDL_Event& event);
+  void HandleWheel(const SDL_Event& event);
   void HandleKey(const SDL_Event& event);
   void SetPaused(bool paused);
   Vec2 PointsToPixels(Vec2 points) const;

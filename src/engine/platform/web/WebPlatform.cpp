@@ -139,6 +139,7 @@ void WebPlatform::HookEvents() {
   emscripten_set_mousemove_callback(kWindow, this, EM_TRUE, &WebPlatform::OnMouse);
   emscripten_set_mouseup_callback(kWindow, this, EM_TRUE, &WebPlatform::OnMouse);
   emscripten_set_mouseleave_callback(target, this, EM_TRUE, &WebPlatform::OnMouse);
+  emscripten_set_wheel_callback(target, this, EM_TRUE, &WebPlatform::OnWheel);
   emscripten_set_keydown_callback(kWindow, this, EM_TRUE, &WebPlatform::OnKey);
   emscripten_set_keyup_callback(kWindow, this, EM_TRUE, &WebPlatform::OnKey);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebPlatform::OnVisibility);
@@ -157,6 +158,7 @@ void WebPlatform::UnhookEvents() {
   emscripten_set_mousemove_callback(kWindow, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(kWindow, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseleave_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_wheel_callback(target, nullptr, EM_TRUE, nullptr);
   emscripten_set_keydown_callback(kWindow, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(kWindow, nullptr, EM_TRUE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
@@ -192,6 +194,24 @@ void WebPlatform::HandleTouch(int type, const EmscriptenTouchEvent& event) {
     runtime.GetInput().PushTouch(
         phase, InputSystem::FromTopLeft(CssToPixels(touch.targetX, touch.targetY)), slot + 1);
   }
+}
+
+int WebPlatform::OnWheel(int, const EmscriptenWheelEvent* event, void* self) {
+  Self(self).HandleWheel(*event);
+  return EM_TRUE;  // the page itself does not scroll under the game
+}
+
+void WebPlatform::HandleWheel(const EmscriptenWheelEvent& event) {
+  const EmscriptenMouseEvent& mouse = event.mouse;
+  const Vec2 points(static_cast<float>(mouse.targetX), static_cast<float>(mouse.targetY));
+  if (gui != nullptr && gui->WantsPress(points)) return;
+  // The browser reports pixels, lines or pages, and down-the-page as positive; a notch is about
+  // 100 pixels or 3 lines in the common browsers.
+  const double perNotch = event.deltaMode == DOM_DELTA_PIXEL  ? 100.0
+                          : event.deltaMode == DOM_DELTA_LINE ? 3.0
+                                                              : 1.0;
+  runtime.GetInput().PushWheel(Vec2(static_cast<float>(event.deltaX / perNotch),
+                                    static_cast<float>(-event.deltaY / perNotch)));
 }
 
 int WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {

@@ -61,6 +61,7 @@ class WebPlatform {
   static int OnAnimationFrame(double timeMs, void* self);
   static int OnTouch(int type, const EmscriptenTouchEvent* event, void* self);
   static int OnMouse(int type, const EmscriptenMouseEvent* event, void* self);
+  static int OnWheel(int type, const EmscriptenWheelEvent* event, void* self);
   static int OnKey(int type, const EmscriptenKeyboardEvent* event, void* self);
   static int OnVisibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
   static int OnFocus(int type, const EmscriptenFocusEvent* event, void* self);
@@ -71,6 +72,7 @@ class WebPlatform {
   void UpdateCanvasSize();
   void HandleTouch(int type, const EmscriptenTouchEvent& event);
   void HandleMouse(int type, const EmscriptenMouseEvent& event);
+  void HandleWheel(const EmscriptenWheelEvent& event);
   void SetPaused(bool paused);
   void SetFocused(bool focused);
   Vec2 CssToPixels(double x, double y) const;

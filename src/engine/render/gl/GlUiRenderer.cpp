@@ -1,5 +1,6 @@
 #include "engine/render/gl/GlUiRenderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -150,6 +151,7 @@ void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {
   const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
   const GLboolean cull = glIsEnabled(GL_CULL_FACE);
   const GLboolean blend = glIsEnabled(GL_BLEND);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -176,6 +178,15 @@ void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {
       coverage[i] = batch.textures[i]->Channels() == 1 ? 1 : 0;
     }
     glUniform1iv(coverageUniform, static_cast<GLsizei>(kUiBatchTextures), coverage);
+    if (batch.clipped) {
+      // Whole pixels whose centres lie inside the clip, as the pointer's hits count them.
+      const glm::ivec2 low = glm::ivec2(glm::ceil(batch.clip.min - 0.5f));
+      const glm::ivec2 high = glm::ivec2(glm::ceil(batch.clip.max - 0.5f));
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(low.x, low.y, std::max(0, high.x - low.x), std::max(0, high.y - low.y));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
     glDrawElements(
         GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
         reinterpret_cast<const void*>(static_cast<size_t>(batch.firstIndex) * sizeof(uint32_t)));
@@ -186,6 +197,11 @@ void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {
   if (depth) glEnable(GL_DEPTH_TEST);
   if (cull) glEnable(GL_CULL_FACE);
   if (!blend) glDisable(GL_BLEND);
+  if (scissor) {
+    glEnable(GL_SCISSOR_TEST);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
 }
 
 }  // namespace sr
