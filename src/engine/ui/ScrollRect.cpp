@@ -20,7 +20,8 @@ float RubberDelta(float overshoot, float viewSize) {
   return std::copysign(follow, overshoot);
 }
 
-constexpr float kStillSpeed = 1.0f;  // canvas units per second below which the glide stops
+constexpr float kStillSpeed = 1.0f;    // canvas units per second below which the glide stops
+constexpr float kSnapDistance = 0.5f;  // canvas units from an end at which the spring lets go
 
 }  // namespace
 
@@ -200,6 +201,9 @@ void ScrollRect::OnLateFrame() {
                                       std::max(elasticity, 1.0e-3f), dt)
                                .x;
           velocity[axis] = std::abs(speed.x) < kStillSpeed ? 0.0f : speed.x;
+          // The spring's tail would creep on for ever: the last fraction of a unit snaps.
+          if (velocity[axis] == 0.0f && std::abs(offset[axis]) < kSnapDistance)
+            position[axis] = moving->AnchoredPosition()[axis] + offset[axis];
         } else if (inertia) {
           velocity[axis] *= std::pow(Clamp01(decelerationRate), dt);
           if (std::abs(velocity[axis]) < kStillSpeed) velocity[axis] = 0.0f;

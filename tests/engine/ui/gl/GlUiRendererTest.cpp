@@ -11,6 +11,7 @@
 #include "engine/platform/OffscreenContext.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTestSupport.h"
 
@@ -125,6 +126,38 @@ TEST_F(GlUiRendererTest, HigherSortOrderDrawsOnTop) {
   const uint8_t* p = At(kWidth / 2, kHeight / 2);
   EXPECT_GT(p[0], 200);
   EXPECT_LT(p[1], 50);
+}
+
+TEST_F(GlUiRendererTest, AMaskCutsWhatItsChildrenDrawToItsRect) {
+  // A 540×540 viewport (108 pixels here) over a red list three times taller, scrolled so that
+  // the list runs past both of the viewport's edges.
+  RectTransform& viewport =
+      Element(Layout{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {540, 540}, {0, 0}});
+  Add<RectMask2D>(viewport.GetObject());
+  RectTransform& list = Element(Layout{{0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 1620}, {0, 100}},
+                                &viewport.GetTransform(), "list");
+  Add<Image>(list.GetObject()).color = Color{1, 0, 0, 1};
+  Draw();
+  int x0, y0, x1, y1;
+  Bounds(viewport, x0, y0, x1, y1);
+  ASSERT_EQ(x1 - x0, 108);
+  const auto red = [&](int x, int y) {
+    const uint8_t* p = At(x, y);
+    return p[0] > 200 && p[1] < 40;
+  };
+  for (const auto& [x, y] : {std::pair{x0, y0}, {x1 - 1, y1 - 1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
+    EXPECT_TRUE(red(x, y)) << x << "," << y;
+  // The list reaches far above and below, but nothing of it shows outside the viewport.
+  for (const auto& [x, y] : {std::pair{(x0 + x1) / 2, y0 - 1},
+                             {(x0 + x1) / 2, y1},
+                             {(x0 + x1) / 2, y1 + 40},
+                             {x0 - 1, (y0 + y1) / 2},
+                             {x1, (y0 + y1) / 2}})
+    EXPECT_TRUE(IsBackground(x, y)) << x << "," << y;
+  // Without the mask the list shows there.
+  viewport.GetObject().GetComponent<RectMask2D>()->SetEnabled(false);
+  Draw();
+  EXPECT_TRUE(red((x0 + x1) / 2, y1 + 40));
 }
 
 }  // namespace

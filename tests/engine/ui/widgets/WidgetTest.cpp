@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,94 @@ TEST_F(InputFieldTest, ThePlaceholderShowsOnlyWhileEmptyAndUnfocused) {
   EXPECT_FALSE(hint.IsEnabled());
   field.SetText("");
   EXPECT_TRUE(hint.IsEnabled());
+}
+
+// Edits of "hello" with the caret at its end, one key at a time ("S-" holds Shift).
+TEST_F(InputFieldTest, CaretKeysSelectionAndTypingEditAtTheCaret) {
+  struct Case {
+    const char* keys;
+    int limit;
+    const char* text;
+    int caret, selectionStart, selectionEnd;
+  };
+  const Case cases[] = {
+      {"home X", 0, "Xhello", 1, 1, 1},
+      {"left left backspace", 0, "helo", 2, 2, 2},
+      {"left delete", 0, "hell", 4, 4, 4},
+      {"end delete", 0, "hello", 5, 5, 5},
+      {"S-left S-left S-left Z", 0, "heZ", 3, 3, 3},
+      {"home S-end delete", 0, "", 0, 0, 0},
+      {"S-left S-left left", 0, "hello", 3, 3, 3},
+      {"S-home right", 0, "hello", 5, 5, 5},
+      {"S-left S-left backspace", 0, "hel", 3, 3, 3},
+      {"home S-right S-right", 0, "hello", 2, 0, 2},
+      {"left left S-left S-left A B C", 7, "hABClo", 4, 4, 4},
+      {"home S-right A B C", 6, "ABello", 2, 2, 2},  // room for one more than the selection
+  };
+  const std::map<std::string, KeyCode> names = {{"home", KeyCode::Home},
+                                                {"end", KeyCode::End},
+                                                {"left", KeyCode::LeftArrow},
+                                                {"right", KeyCode::RightArrow},
+                                                {"delete", KeyCode::Delete},
+                                                {"backspace", KeyCode::Backspace},
+                                                {"X", KeyCode::X},
+                                                {"Z", KeyCode::Z},
+                                                {"A", KeyCode::A},
+                                                {"B", KeyCode::B},
+                                                {"C", KeyCode::C}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    field.characterLimit = c.limit;
+    field.SetTextWithoutNotify("hello");
+    field.Focus();
+    std::istringstream keys(c.keys);
+    for (std::string key; keys >> key;) {
+      const bool shift = key.rfind("S-", 0) == 0;
+      const std::string name = shift ? key.substr(2) : key;
+      if (shift) PushKeyDown(KeyCode::LeftShift);
+      // Letters are typed in capitals, as Shift + letter.
+      const bool capital = name.size() == 1;
+      if (capital) PushKeyDown(KeyCode::RightShift);
+      Key(names.at(name));
+      if (shift) PushKeyUp(KeyCode::LeftShift);
+      if (capital) PushKeyUp(KeyCode::RightShift);
+    }
+    EXPECT_EQ(field.GetText(), c.text);
+    EXPECT_EQ(field.CaretPosition(), c.caret);
+    EXPECT_EQ(field.SelectionStart(), c.selectionStart);
+    EXPECT_EQ(field.SelectionEnd(), c.selectionEnd);
+    field.Unfocus();
+  }
+}
+
+TEST_F(InputFieldTest, APressPlacesTheCaretADragSelectsAndTypingReplacesTheSelection) {
+  label.alignment = TextAlign::Left;
+  label.GetComponent<RectTransform>()->SetSizeDelta({400.0f, 100.0f});
+  field.SetText("hello");
+  changes.clear();
+  // The field spans x 340..740; the left-aligned label starts at its left edge.
+  Ui().PointerDown({342.0f, 960.0f});
+  EXPECT_TRUE(field.IsFocused());
+  EXPECT_EQ(field.CaretPosition(), 0);
+  EXPECT_EQ(label.text, "|hello");
+  Ui().PointerMove({738.0f, 960.0f});
+  Ui().PointerUp({738.0f, 960.0f});
+  EXPECT_EQ(field.SelectionStart(), 0);
+  EXPECT_EQ(field.SelectionEnd(), 5);
+  EXPECT_EQ(label.text, "hello") << "no caret bar while a selection shows";
+  UiDrawList list;
+  BuildUiDrawList(GetScene(), list);
+  EXPECT_GT(list.indices.size(), 6u) << "the selection is shaded";
+  // A press inside the word lands between characters, neither at an end.
+  Ui().PointerDown({380.0f, 960.0f});
+  Ui().PointerUp({380.0f, 960.0f});
+  EXPECT_GT(field.CaretPosition(), 0);
+  EXPECT_LT(field.CaretPosition(), 5);
+  field.Select(1, 4);
+  field.Type("ipp");
+  EXPECT_EQ(field.GetText(), "hippo");
+  EXPECT_EQ(field.CaretPosition(), 4);
+  EXPECT_EQ(changes, (std::vector<std::string>{"hippo"}));
 }
 
 TEST_F(WidgetTest, PreserveAspectFitsTheSpriteInsideTheRect) {
