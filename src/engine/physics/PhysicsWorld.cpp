@@ -824,8 +824,7 @@ namespace {
 
 // Bullet's closest-hit callback, keeping which child of a compound was hit.
 struct ClosestChildRay final : btCollisionWorld::ClosestRayResultCallback {
-  ClosestChildRay(const btVector3& from, const btVector3& to)
-      : ClosestRayResultCallback(from, to) {
+  ClosestChildRay(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
     // Every group, triggers included: a tap sees whatever a collider covers.
     m_collisionFilterGroup = kMaskAll;
     m_collisionFilterMask = kMaskAll;

@@ -211,8 +211,8 @@ float InputField::CaretX(int index) const {
   style.alignment = label->alignment;
   style.wrap = false;
   const auto cut = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(text.size())));
-  const float before = MeasureText(*font, ParsePlainText(std::string_view(text).substr(0, cut)),
-                                   style);
+  const float before =
+      MeasureText(*font, ParsePlainText(std::string_view(text).substr(0, cut)), style);
   const float whole = MeasureText(*font, ParsePlainText(text), style);
   const UiRect box = rect->Rect();
   switch (label->alignment) {
@@ -260,7 +260,9 @@ void InputField::PopulateMesh(UiMeshBuilder& builder) const {
   // From the label's space into this object's, where the builder draws.
   const Transform& from = label->GetTransform();
   const Transform& to = GetTransform();
-  auto here = [&](Vec2 p) { return Vec2(to.InverseTransformPoint(from.TransformPoint(Vec3(p, 0.0f)))); };
+  auto here = [&](Vec2 p) {
+    return Vec2(to.InverseTransformPoint(from.TransformPoint(Vec3(p, 0.0f))));
+  };
   const Vec2 low = here(Vec2(CaretX(SelectionStart()), middle - height / 2));
   const Vec2 high = here(Vec2(CaretX(SelectionEnd()), middle + height / 2));
   const UiRect shade{glm::min(low, high), glm::abs(high - low)};

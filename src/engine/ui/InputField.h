@@ -30,13 +30,13 @@ class InputField final : public Behaviour,
                          public IDragHandler,
                          public IUiDrawable {
  public:
-  bool interactable = true;           ///< false: presses do not focus it
-  int characterLimit = 0;             ///< most characters kept; 0: no limit
-  Ref<Text> textComponent;            ///< shows the text; optional
-  Ref<Text> placeholder;              ///< shown while the text is empty; optional
+  bool interactable = true;                         ///< false: presses do not focus it
+  int characterLimit = 0;                           ///< most characters kept; 0: no limit
+  Ref<Text> textComponent;                          ///< shows the text; optional
+  Ref<Text> placeholder;                            ///< shown while the text is empty; optional
   Color selectionColor{0.66f, 0.81f, 1.0f, 0.75f};  ///< shading behind the selection
-  Event<std::string> onValueChanged;  ///< the new text, after each change
-  Event<std::string> onEndEdit;       ///< the text, on Return or when focus is lost
+  Event<std::string> onValueChanged;                ///< the new text, after each change
+  Event<std::string> onEndEdit;                     ///< the text, on Return or when focus is lost
 
   static void Describe(TypeBuilder<InputField>& type);
 

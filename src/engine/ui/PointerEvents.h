@@ -21,7 +21,7 @@ struct PointerEvent {
   const Camera* pressEventCamera =
       nullptr;  ///< camera of the canvas hit at the down; nullptr: overlay
   SceneObject* pressRaycast =
-      nullptr;  ///< the element hit at the down (the handler may be above it)
+      nullptr;             ///< the element hit at the down (the handler may be above it)
   Vec2 scrollDelta{0.0f};  ///< a wheel event: notches turned, +y away from the user
 };
 

@@ -23,12 +23,12 @@ class ScrollRect final : public Behaviour,
                          public IPointerUpHandler,
                          public IScrollHandler {
  public:
-  Ref<RectTransform> content;      ///< what moves; a child of the viewport
-  Ref<RectTransform> viewport;     ///< the window it is seen through; none: this object's rect
-  bool horizontal = false;         ///< scrolls sideways
-  bool vertical = true;            ///< scrolls up and down
-  float elasticity = 0.1f;         ///< seconds to spring back after an overshoot
-  bool inertia = true;             ///< a flick keeps gliding after the finger lifts
+  Ref<RectTransform> content;       ///< what moves; a child of the viewport
+  Ref<RectTransform> viewport;      ///< the window it is seen through; none: this object's rect
+  bool horizontal = false;          ///< scrolls sideways
+  bool vertical = true;             ///< scrolls up and down
+  float elasticity = 0.1f;          ///< seconds to spring back after an overshoot
+  bool inertia = true;              ///< a flick keeps gliding after the finger lifts
   float decelerationRate = 0.135f;  ///< share of the glide speed left after one second, 0..1
   float scrollSensitivity = 60.0f;  ///< canvas units per wheel notch
 

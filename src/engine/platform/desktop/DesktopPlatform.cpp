@@ -273,8 +273,8 @@ void DesktopPlatform::HandleWheel(const SDL_Event& event) {
   SDL_GetMouseState(&x, &y);
   if (gui != nullptr && gui->WantsPress(Vec2(static_cast<float>(x), static_cast<float>(y)))) return;
   const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-  runtime.GetInput().PushWheel(Vec2(static_cast<float>(event.wheel.x) * flip,
-                                    static_cast<float>(event.wheel.y) * flip));
+  runtime.GetInput().PushWheel(
+      Vec2(static_cast<float>(event.wheel.x) * flip, static_cast<float>(event.wheel.y) * flip));
 }
 
 void DesktopPlatform::UpdateGuiView() {
