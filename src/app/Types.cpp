@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "floating_text/FloatingTextTypes.h"
 #include "game/GameTypes.h"
 #include "hazards/HazardTypes.h"
 #include "player/PlayerTypes.h"
@@ -24,6 +25,7 @@ void RegisterTypes() {
   RegisterPhysicsTypes();
   // Each game folder registers its own behaviours, bottom of the stack first.
   spellrun::RegisterDressingTypes();
+  spellrun::RegisterFloatingTextTypes();
   spellrun::RegisterPresentationTypes();
   spellrun::RegisterHazardTypes();
   spellrun::RegisterEnchantingTypes();

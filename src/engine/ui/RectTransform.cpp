@@ -90,14 +90,24 @@ void RectTransform::ApplyLayout() {
   }
 }
 
+Vec2 RectTransform::AnchorReference() const {
+  const RectTransform* parentRect = ParentRect();
+  if (parentRect == nullptr) return Vec2(0.0f);
+  const UiRect parent = parentRect->Rect();
+  const Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
+  return parent.min + anchor * parent.size;
+}
+
+void RectTransform::SetWorldPosition(Vec3 world) {
+  Transform& t = GetTransform();
+  t.SetPosition(world);
+  if (DrivingCanvas() != nullptr) return;
+  anchoredPosition = Vec2(t.LocalPosition()) - AnchorReference();
+}
+
 void RectTransform::ApplyOwnPosition() {
   if (DrivingCanvas() != nullptr) return;
-  Vec2 reference(0.0f);
-  if (const RectTransform* parentRect = ParentRect()) {
-    const UiRect parent = parentRect->Rect();
-    const Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
-    reference = parent.min + anchor * parent.size;
-  }
+  const Vec2 reference = AnchorReference();
   Transform& t = GetTransform();
   const Vec3 current = t.LocalPosition();
   const Vec3 wanted(reference + anchoredPosition, current.z);

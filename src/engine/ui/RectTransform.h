@@ -61,6 +61,9 @@ class RectTransform final : public Behaviour {
   void SetSizeDelta(Vec2 value);
   /// Moves this element (and with it its children).
   void SetAnchoredPosition(Vec2 value);
+  /// Puts the pivot at a world point, as moving the element by hand: the transform goes there and
+  /// anchoredPosition follows (local z too), so later layouts keep it there.
+  void SetWorldPosition(Vec3 world);
 
   /// The rect in the object's local space (origin at the pivot), canvas units.
   UiRect Rect() const;
@@ -79,6 +82,8 @@ class RectTransform final : public Behaviour {
 
  private:
   void ApplyOwnPosition();
+  // The point of the parent rect that anchoredPosition counts from, in its local space.
+  Vec2 AnchorReference() const;
 
   Vec2 anchorMin{0.5f};         ///< lower-left anchor, fraction of the parent rect
   Vec2 anchorMax{0.5f};         ///< upper-right anchor, fraction of the parent rect

@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ListLayout.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -34,6 +35,7 @@ void RegisterUiTypes() {
   registry.Register<Slider>("Slider");
   registry.Register<InputField>("InputField");
   registry.Register<RectMask2D>("RectMask2D");
+  registry.Register<ListLayout>("ListLayout");
   registry.Register<ScrollRect>("ScrollRect");
 }
 

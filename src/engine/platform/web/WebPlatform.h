@@ -10,6 +10,7 @@
 
 struct EmscriptenTouchEvent;
 struct EmscriptenMouseEvent;
+struct EmscriptenWheelEvent;
 struct EmscriptenKeyboardEvent;
 struct EmscriptenFocusEvent;
 struct EmscriptenVisibilityChangeEvent;

@@ -1,0 +1,17 @@
+#include "floating_text/SceneLink.h"
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/TypeRegistry.h"
+
+namespace spellrun {
+
+void SceneLink::Describe(sr::TypeBuilder<SceneLink>& type) {
+  type.Field("sceneName", &SceneLink::sceneName).Method("Load", &SceneLink::Load);
+}
+
+void SceneLink::Load() {
+  GetObject().GetScene().LoadScene(sceneName);
+}
+
+}  // namespace spellrun
