@@ -33,11 +33,7 @@ void FloatingTextManager::CreateFloater(int WhichObject) {
       sr::Instantiate(textFloaterTemplate, point->Position(), parent->Rotation(), parent);
   if (copy == nullptr) return;
   // A UI element keeps a place that its layout would otherwise take back.
-  if (auto* rect = copy->GetComponent<sr::RectTransform>()) {
-    rect->SetWorldPosition(point->Position());
-  } else {
-    copy->GetTransform().SetPosition(point->Position());
-  }
+  sr::RectTransform::PlaceAt(*copy, point->Position());
   if (auto* selfer = copy->GetComponent<FloatingTextSelfer>()) {
     selfer->TakeInfo(NumberConverter::ConvertNumberToString(num));
   }

@@ -36,32 +36,19 @@ void FloatingTextSelfer::TakeInfo(const std::string& textToShow) {
   StartRoutine(FloatTheText());
 }
 
-// Moves in world y; a UI element's layout follows, or it would pull the text back.
-void FloatingTextSelfer::MoveUp(float dy) {
-  const sr::Vec3 position = GetTransform().Position() + sr::Vec3(0.0f, dy, 0.0f);
-  if (auto* rect = GetComponent<sr::RectTransform>()) {
-    rect->SetWorldPosition(position);
-  } else {
-    GetTransform().SetPosition(position);
-  }
+// Moves in world space; a UI element's layout follows, or it would pull the text back.
+void FloatingTextSelfer::MoveBy(sr::Vec3 delta) {
+  sr::RectTransform::PlaceAt(GetObject(), GetTransform().Position() + delta);
 }
 
 sr::Routine FloatingTextSelfer::FloatTheText() {
   GetTransform().SetLocalScale(sr::Vec3(1.0f));
   const float riseSpeed = MotionDuration > 0.0f ? *currentY / MotionDuration : 0.0f;
   float motionTimer = 0.0f;
-  {
-    const float dx = sr::Random::Shared().Range(XPosRandomLimit.x, XPosRandomLimit.y);
-    const sr::Vec3 position = GetTransform().Position() + sr::Vec3(dx, 0.0f, 0.0f);
-    if (auto* rect = GetComponent<sr::RectTransform>()) {
-      rect->SetWorldPosition(position);
-    } else {
-      GetTransform().SetPosition(position);
-    }
-  }
+  MoveBy(sr::Vec3(sr::Random::Shared().Range(XPosRandomLimit.x, XPosRandomLimit.y), 0.0f, 0.0f));
   while (motionTimer < MotionDuration) {
     const float dt = sr::Time::deltaTime;
-    MoveUp(riseSpeed * dt);
+    MoveBy(sr::Vec3(0.0f, riseSpeed * dt, 0.0f));
     motionTimer += dt;
     co_await sr::NextFrame{};
   }

@@ -49,7 +49,7 @@ class FloatingTextSelfer final : public sr::Behaviour {
 
  private:
   sr::Routine FloatTheText();
-  void MoveUp(float dy);
+  void MoveBy(sr::Vec3 delta);
 
   sr::Ref<sr::RichText> myTextUI;
 };

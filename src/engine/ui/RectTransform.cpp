@@ -105,6 +105,14 @@ void RectTransform::SetWorldPosition(Vec3 world) {
   anchoredPosition = Vec2(t.LocalPosition()) - AnchorReference();
 }
 
+void RectTransform::PlaceAt(SceneObject& object, Vec3 world) {
+  if (RectTransform* rect = object.GetComponent<RectTransform>()) {
+    rect->SetWorldPosition(world);
+  } else {
+    object.GetTransform().SetPosition(world);
+  }
+}
+
 void RectTransform::ApplyOwnPosition() {
   if (DrivingCanvas() != nullptr) return;
   const Vec2 reference = AnchorReference();

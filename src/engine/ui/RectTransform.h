@@ -9,6 +9,7 @@
 namespace sr {
 
 class Canvas;
+class SceneObject;
 
 /// An axis-aligned rectangle in some 2D space: the lower-left corner and the size.
 struct UiRect {
@@ -64,6 +65,9 @@ class RectTransform final : public Behaviour {
   /// Puts the pivot at a world point, as moving the element by hand: the transform goes there and
   /// anchoredPosition follows (local z too), so later layouts keep it there.
   void SetWorldPosition(Vec3 world);
+  /// Moves any object to a world point: a UI element through SetWorldPosition, anything else
+  /// through its transform.
+  static void PlaceAt(SceneObject& object, Vec3 world);
 
   /// The rect in the object's local space (origin at the pivot), canvas units.
   UiRect Rect() const;
