@@ -581,13 +581,14 @@ def backpack(m):
 
 def helmet(m):
     silver, red, visor = (0.78, 0.84, 0.92, 1.0), (0.95, 0.22, 0.2, 1.0), (0.2, 0.3, 0.5, 1.0)
-    m.ellipsoid(add(HEAD, (0.0, 0.01, -0.01)), (0.32, 0.31, 0.3), silver, HEAD_WEIGHTS,
-                axis=tilt(-15.0), rings=8, segments=20, upto=math.pi * 0.6, thickness=0.03)
-    m.ellipsoid((0.0, 2.0, -0.04), (0.035, 0.07, 0.27), red, HEAD_WEIGHTS, rings=6,
-                segments=12)  # crest
-    m.lathe(add(HEAD, (0.0, 0.05, 0.0)), tilt(-15.0), [(0.0, 0.3), (0.0, 0.322), (0.035, 0.322),
-                                                        (0.035, 0.3)], visor, HEAD_WEIGHTS,
-            segments=20, depth=1.0)
+    # A dome around an axis leaning back: its rim clears the brows and reaches low at the nape.
+    centre, axis = add(HEAD, (0.0, 0.01, -0.01)), tilt(-25.0)
+    m.ellipsoid(centre, (0.32, 0.31, 0.3), silver, HEAD_WEIGHTS, axis=axis, rings=8, segments=20,
+                upto=math.pi * 0.5, thickness=0.03)
+    m.ellipsoid((0.0, 1.97, -0.08), (0.035, 0.07, 0.26), red, HEAD_WEIGHTS, axis=tilt(-10.0),
+                rings=6, segments=12)  # crest
+    m.lathe(centre, axis, [(0.0, 0.31), (0.0, 0.335), (0.045, 0.335), (0.045, 0.31)], visor,
+            HEAD_WEIGHTS, segments=20, depth=0.94)  # rim band
 
 
 PIECES = [
