@@ -37,6 +37,7 @@ inline void* CountedAllocate(std::size_t size, std::size_t alignment) {
 
 inline void* CountedBulletAllocate(std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (allocationHook != nullptr) allocationHook(size);
   return std::malloc(size);
 }
 inline void BulletFree(void* block) {

@@ -41,6 +41,11 @@ bool Animator::IsDeclared(std::string_view name) const {
   return std::find(parameters.begin(), parameters.end(), name) != parameters.end();
 }
 
+void Animator::OnEnterScene() {
+  // The first SetBool of each parameter (the first jump, the win) then adds without growing.
+  values.reserve(states.size() + parameters.size());
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
   for (Parameter& parameter : values) {
     if (parameter.name == name) {

@@ -69,6 +69,8 @@ class Animator final : public Behaviour {
   void Advance(float deltaTime);
 
   void OnLateFrame() override;
+  /// Takes room for a value of every declared parameter.
+  void OnEnterScene() override;
 
  private:
   struct Joint {

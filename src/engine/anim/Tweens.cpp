@@ -59,6 +59,11 @@ TweenHandle Tweens::Start(Kind kind, Component& target, float seconds) {
   } else {
     index = slots.size();
     slots.emplace_back();
+    // Room for every slot to come back, so ending a tween never allocates.
+    if (freeSlots.capacity() < slots.size()) {
+      freeSlots.reserve(slots.size() * 2);
+      releasedThisPass.reserve(slots.size() * 2);
+    }
   }
   Slot& slot = slots[index];
   const uint32_t generation = slot.generation;

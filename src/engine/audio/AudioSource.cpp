@@ -73,6 +73,12 @@ void AudioSource::Play() {
   mainVoice = device->Play(resolved, Level(volume) * mainLevel, loop);
 }
 
+void AudioSource::OnEnterScene() {
+  // A few one-shots and fades at a time; beyond that the lists grow as before.
+  oneShots.reserve(8);
+  fading.reserve(4);
+}
+
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
   if (!IsActiveAndEnabled()) {
     Log::Debug("audio: '", GetObject().Name(), "' cannot play while it is disabled");

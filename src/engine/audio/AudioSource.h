@@ -57,6 +57,8 @@ class AudioSource : public Behaviour {
   void OnFrame() override;
   /// Stops every voice of this source.
   void OnDisable() override;
+  /// Takes room for the voices it keeps track of.
+  void OnEnterScene() override;
   /// Stops every voice of this source that is still on the current device.
   ~AudioSource() override;
 

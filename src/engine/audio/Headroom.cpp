@@ -19,52 +19,61 @@ float WindowPeak(const std::vector<float>& blocks, float peak, bool loop, double
 
 }  // namespace
 
-const HeadroomRule::Peaks& HeadroomRule::PeaksOf(const std::shared_ptr<const AudioClip>& clip) {
-  auto known = peaks.find(clip.get());
-  if (known != peaks.end()) return known->second;
-  Peaks& made = peaks[clip.get()];
-  made.clip = clip;
-  const std::vector<float>& x = clip->samples;
-  made.blocks.assign((x.size() + kBlock - 1) / kBlock, 0.0f);
-  for (size_t i = 0; i < x.size(); ++i)
-    made.blocks[i / kBlock] = std::max(made.blocks[i / kBlock], std::fabs(x[i]));
-  for (float block : made.blocks)
-    made.peak = std::max(made.peak, block);
-  return made;
+HeadroomRule::HeadroomRule() {
+  voices.reserve(64);
+}
+
+const std::vector<float>& HeadroomRule::BlocksOf(const std::shared_ptr<const AudioClip>& clip) {
+  if (!clip->blockPeaks.empty() || clip->samples.empty()) return clip->blockPeaks;
+  auto known = measured.find(clip.get());
+  if (known != measured.end()) return known->second.second;
+  AudioClip copy;
+  copy.samples = clip->samples;
+  copy.MeasurePeaks();
+  auto& made = measured[clip.get()];
+  made.first = clip;
+  made.second = std::move(copy.blockPeaks);
+  return made.second;
+}
+
+std::vector<HeadroomRule::Entry>::iterator HeadroomRule::Find(VoiceId voice) {
+  return std::find_if(voices.begin(), voices.end(),
+                      [voice](const Entry& entry) { return entry.first == voice; });
 }
 
 void HeadroomRule::Forget(double now) {
-  for (auto it = voices.begin(); it != voices.end();) {
-    const Voice& v = it->second;
-    const double played = (now - v.start) * v.peaks->clip->sampleRate;
-    const bool over = !v.loop && played >= static_cast<double>(v.peaks->clip->samples.size());
-    it = over ? voices.erase(it) : std::next(it);
-  }
+  voices.erase(std::remove_if(voices.begin(), voices.end(),
+                              [now](const Entry& entry) {
+                                const Voice& v = entry.second;
+                                const double played = (now - v.start) * v.clip->sampleRate;
+                                return !v.loop &&
+                                       played >= static_cast<double>(v.clip->samples.size());
+                              }),
+               voices.end());
 }
 
-float HeadroomRule::Grant(VoiceId voice, const Voice& candidate, float wanted, double now) {
+float HeadroomRule::Grant(VoiceId voice, const Voice& candidate, float wanted, double now) const {
   wanted = std::clamp(wanted, 0.0f, 1.0f);
-  const double blockSeconds = static_cast<double>(kBlock) / candidate.peaks->clip->sampleRate;
+  const double blockSeconds = static_cast<double>(kBlock) / candidate.clip->sampleRate;
   auto at = [&](const Voice& v) { return (now - v.start) / blockSeconds; };
   // Windows to look at: while a one-shot candidate sounds; for a loop, while any one-shot does
   // (after that only loops are left, whose peaks never change).
-  double horizon = static_cast<double>(candidate.peaks->blocks.size()) - at(candidate);
+  double horizon = static_cast<double>(candidate.blocks->size()) - at(candidate);
   if (candidate.loop) {
     horizon = 1.0;
     for (const auto& [id, v] : voices) {
       if (id != voice && !v.loop)
-        horizon = std::max(horizon, static_cast<double>(v.peaks->blocks.size()) - at(v));
+        horizon = std::max(horizon, static_cast<double>(v.blocks->size()) - at(v));
     }
   }
   float granted = wanted;
   for (size_t k = 0; static_cast<double>(k) < horizon + 1.0; ++k) {
-    const float own = WindowPeak(candidate.peaks->blocks, candidate.peaks->peak, candidate.loop,
-                                 at(candidate), k);
+    const float own =
+        WindowPeak(*candidate.blocks, candidate.peak, candidate.loop, at(candidate), k);
     if (own <= 0.0f) continue;
     float others = 0.0f;
     for (const auto& [id, v] : voices) {
-      if (id != voice)
-        others += v.gain * WindowPeak(v.peaks->blocks, v.peaks->peak, v.loop, at(v), k);
+      if (id != voice) others += v.gain * WindowPeak(*v.blocks, v.peak, v.loop, at(v), k);
     }
     granted = std::min(granted, std::max(0.0f, (kCeiling - others) / own));
   }
@@ -74,19 +83,31 @@ float HeadroomRule::Grant(VoiceId voice, const Voice& candidate, float wanted, d
 float HeadroomRule::Admit(VoiceId voice, const std::shared_ptr<const AudioClip>& clip, bool loop,
                           float wanted, double now) {
   Forget(now);
-  Voice candidate{&PeaksOf(clip), now, loop, 0.0f};
+  Voice candidate;
+  candidate.clip = clip;
+  candidate.blocks = &BlocksOf(clip);
+  for (float block : *candidate.blocks)
+    candidate.peak = std::max(candidate.peak, block);
+  candidate.start = now;
+  candidate.loop = loop;
   candidate.gain = Grant(voice, candidate, wanted, now);
-  voices[voice] = candidate;
-  return candidate.gain;
+  const float gain = candidate.gain;
+  auto it = Find(voice);
+  if (it != voices.end()) {
+    it->second = std::move(candidate);
+  } else {
+    voices.emplace_back(voice, std::move(candidate));
+  }
+  return gain;
 }
 
 float HeadroomRule::Regain(VoiceId voice, float wanted, double now) {
-  auto it = voices.find(voice);
+  auto it = Find(voice);
   if (it == voices.end()) return 0.0f;
   wanted = std::clamp(wanted, 0.0f, 1.0f);
   if (wanted > it->second.gain) {
     Forget(now);
-    it = voices.find(voice);
+    it = Find(voice);
     if (it == voices.end()) return 0.0f;
     wanted = Grant(voice, it->second, wanted, now);
   }
@@ -95,7 +116,8 @@ float HeadroomRule::Regain(VoiceId voice, float wanted, double now) {
 }
 
 void HeadroomRule::Release(VoiceId voice) {
-  voices.erase(voice);
+  auto it = Find(voice);
+  if (it != voices.end()) voices.erase(it);
 }
 
 }  // namespace sr

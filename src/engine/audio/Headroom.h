@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -19,7 +20,9 @@ namespace sr {
 class HeadroomRule {
  public:
   static constexpr float kCeiling = 0.98f;  ///< bus peak never above this (full scale = 1)
-  static constexpr size_t kBlock = 256;     ///< samples per peak block (5.8 ms at 44.1 kHz)
+  static constexpr size_t kBlock = AudioClip::kPeakBlock;  ///< samples per peak block
+
+  HeadroomRule();
 
   /// Admits `voice` playing `clip` from its start at `now` (real s); returns its gain.
   float Admit(VoiceId voice, const std::shared_ptr<const AudioClip>& clip, bool loop, float wanted,
@@ -30,24 +33,27 @@ class HeadroomRule {
   void Release(VoiceId voice);
 
  private:
-  struct Peaks {
-    std::shared_ptr<const AudioClip> clip;  // held so the key stays valid
-    std::vector<float> blocks;              // largest |sample| of each kBlock samples
-    float peak = 0.0f;
-  };
   struct Voice {
-    const Peaks* peaks = nullptr;
+    std::shared_ptr<const AudioClip> clip;  // held so `blocks` stays valid
+    const std::vector<float>* blocks = nullptr;
+    float peak = 0.0f;
     double start = 0.0;
     bool loop = false;
     float gain = 0.0f;
   };
+  using Entry = std::pair<VoiceId, Voice>;
 
-  const Peaks& PeaksOf(const std::shared_ptr<const AudioClip>& clip);
-  float Grant(VoiceId voice, const Voice& candidate, float wanted, double now);
+  const std::vector<float>& BlocksOf(const std::shared_ptr<const AudioClip>& clip);
+  float Grant(VoiceId voice, const Voice& candidate, float wanted, double now) const;
   void Forget(double now);
+  std::vector<Entry>::iterator Find(VoiceId voice);
 
-  std::unordered_map<const AudioClip*, Peaks> peaks;
-  std::unordered_map<VoiceId, Voice> voices;
+  // Peaks of clips made without them (by hand rather than by synthesis), measured here once.
+  std::unordered_map<const AudioClip*,
+                     std::pair<std::shared_ptr<const AudioClip>, std::vector<float>>>
+      measured;
+  // A flat list: a handful of voices at a time, and starting one allocates nothing.
+  std::vector<Entry> voices;
 };
 
 }  // namespace sr

@@ -424,6 +424,7 @@ AudioClip SynthesizeSound(const SoundRecipe& recipe, std::string name) {
     for (float& sample : clip.samples)
       sample *= 1.0f / peak;
   }
+  clip.MeasurePeaks();
   return clip;
 }
 

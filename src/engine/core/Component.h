@@ -24,6 +24,11 @@ class Component : public Object {
   /// True for behaviours; lets the scene's walks skip a dynamic_cast per component.
   bool IsBehaviour() const { return isBehaviour; }
 
+  /// Called when the component's object enters the scene (loaded, copied in or attached), its
+  /// fields set, active or not: where a component takes the storage it will need in play, so
+  /// that play itself allocates nothing.
+  virtual void OnEnterScene() {}
+
  private:
   friend class SceneObject;
   SceneObject* owner = nullptr;

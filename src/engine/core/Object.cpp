@@ -49,6 +49,10 @@ Handle ObjectTable::Acquire(Object* object) {
   } else {
     index = static_cast<uint32_t>(table.slots.size());
     table.slots.emplace_back();
+    // Every slot may come back at once: room for them all now lets Release never allocate,
+    // so destroying objects mid-level costs no heap call.
+    if (table.freeSlots.capacity() < table.slots.capacity())
+      table.freeSlots.reserve(table.slots.capacity());
   }
   Slot& slot = table.slots[index];
   slot.object = object;

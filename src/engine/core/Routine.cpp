@@ -95,6 +95,12 @@ Routine::~Routine() {
   if (handle) handle.destroy();
 }
 
+// Room for the routines a level runs at once (a coin's sparkle, a door's swing, ...), so that
+// starting one in play does not grow the list.
+RoutineScheduler::RoutineScheduler() {
+  entries.reserve(256);
+}
+
 RoutineScheduler::~RoutineScheduler() {
   StopAll();
 }

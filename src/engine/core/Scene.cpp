@@ -209,6 +209,8 @@ void Scene::SetInScene(SceneObject& object, bool value) {
     object.inScene = value;
     if (value) {
       ++inSceneCount;
+      for (const auto& component : object.components)
+        component->OnEnterScene();
     } else {
       --inSceneCount;
     }

@@ -122,11 +122,6 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
   return nullptr;
 }
 
-struct SharedShape {
-  std::unique_ptr<btCollisionShape> shape;
-  int users = 0;
-};
-
 }  // namespace
 
 // One collider in the simulation: either its own collision object (statics, triggers) or a child
@@ -134,7 +129,6 @@ struct SharedShape {
 struct ColliderSlot {
   Collider* collider = nullptr;       // null: free
   btCollisionShape* shape = nullptr;  // shared, see ShapeKey
-  ShapeKey key;
   std::unique_ptr<btCollisionObject> object;
   int32_t body = -1;   // body slot it moves with, -1: static
   int32_t child = -1;  // index in the body's compound, -1: own object
@@ -181,7 +175,7 @@ struct PhysicsWorldImpl {
   std::vector<ColliderSlot> colliders;
   std::vector<BodySlot> bodies;
   std::vector<int32_t> freeColliders, freeBodies;
-  std::map<ShapeKey, SharedShape> shapes;
+  std::map<ShapeKey, std::unique_ptr<btCollisionShape>> shapes;
   std::vector<int32_t> dirtyBodies;  // bodies whose shape, mass or filter must be redone
   std::vector<Transform*> toClear;
   std::vector<ContactPair> previous, current;
@@ -200,16 +194,13 @@ struct PhysicsWorldImpl {
     current.reserve(256);
   }
 
+  // Shapes are kept for the world's life, used or not: a level holds a handful of sizes, and a
+  // coin that comes back (activated again, copied from a pool) finds its shape without
+  // allocating one.
   btCollisionShape* AcquireShape(const ShapeKey& key) {
-    SharedShape& shared = shapes[key];
-    if (!shared.shape) shared.shape = BuildShape(key);
-    ++shared.users;
-    return shared.shape.get();
-  }
-
-  void ReleaseShape(const ShapeKey& key) {
-    auto it = shapes.find(key);
-    if (it != shapes.end() && --it->second.users <= 0) shapes.erase(it);
+    std::unique_ptr<btCollisionShape>& shape = shapes[key];
+    if (!shape) shape = BuildShape(key);
+    return shape.get();
   }
 
   void MarkBody(int32_t index) {
@@ -258,7 +249,12 @@ struct PhysicsWorldImpl {
     while (!slot.triggers.empty())
       FreeCollider(*colliders[static_cast<size_t>(slot.triggers.back())].collider);
     if (slot.inWorld) world.removeRigidBody(slot.body.get());
+    // The lists keep their room for the next body in this slot.
+    std::vector<int32_t> children = std::move(slot.children);
+    std::vector<int32_t> triggers = std::move(slot.triggers);
     slot = BodySlot{};
+    slot.children = std::move(children);
+    slot.triggers = std::move(triggers);
     freeBodies.push_back(static_cast<int32_t>(index));
     rb.proxy = -1;
     ++PhysicsRegistry::bodyEpoch;
@@ -418,8 +414,7 @@ struct PhysicsWorldImpl {
     Transform& t = collider.GetTransform();
     slot.collider = &collider;
     slot.scaleSeen = t.LossyScale();
-    slot.key = KeyOf(collider, slot.scaleSeen);
-    slot.shape = AcquireShape(slot.key);
+    slot.shape = AcquireShape(KeyOf(collider, slot.scaleSeen));
     slot.parentSeen = t.Parent();
     slot.epochSeen = PhysicsRegistry::bodyEpoch;
     slot.body = BodySlotFor(collider);
@@ -484,7 +479,6 @@ struct PhysicsWorldImpl {
         triggers.erase(std::find(triggers.begin(), triggers.end(), static_cast<int32_t>(index)));
       }
     }
-    ReleaseShape(slot.key);
     slot = ColliderSlot{};
     freeColliders.push_back(static_cast<int32_t>(index));
     collider.proxy = -1;

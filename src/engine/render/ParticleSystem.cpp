@@ -117,6 +117,22 @@ bool ParticleSystem::IsPlaying() const {
   return playing || AnyPlayingBelow(GetTransform());
 }
 
+size_t ParticleSystem::MostAlive() const {
+  const auto most = static_cast<size_t>(std::max(maxParticles, 0));
+  if (looping) return most;
+  double emitted = std::max(burstCount, 0);
+  for (const Burst& burst : bursts)
+    emitted += std::max(burst.count, 0);
+  // The rate's share, rounded up, with one more for the debt carried across frames.
+  emitted += std::ceil(std::max(emissionRate, 0.0f) * std::max(duration, 0.0f)) + 1.0;
+  return std::min(most, static_cast<size_t>(emitted));
+}
+
+void ParticleSystem::OnEnterScene() {
+  const size_t capacity = MostAlive();
+  if (particles.capacity() < capacity) particles.reserve(capacity);
+}
+
 void ParticleSystem::Restart() {
   if (!seeded) {
     // Its own generator, seeded by creation order: effects look the same run to run and draw
@@ -124,7 +140,7 @@ void ParticleSystem::Restart() {
     random.Seed(Sequence());
     seeded = true;
   }
-  const auto capacity = static_cast<size_t>(std::max(maxParticles, 0));
+  const size_t capacity = MostAlive();
   if (particles.capacity() < capacity) particles.reserve(capacity);
   particles.clear();
   time = 0.0;

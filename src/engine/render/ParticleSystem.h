@@ -24,7 +24,8 @@ struct RenderView;
 /// Particle systems on the object's descendants are parts of one effect: Play and Stop reach
 /// them, IsPlaying counts them, and once the whole effect is over the outermost system
 /// deactivates its object (`deactivateOnFinish`; pools rely on that to take the instance back).
-/// Storage for `maxParticles` is taken at the first Play, so playing again allocates nothing.
+/// Storage for as many particles as the system can have alive at once is taken when it enters
+/// the scene, so playing (even a first time, mid-level) allocates nothing.
 /// Steps with game time. Needs: nothing else on its object.
 class ParticleSystem final : public Behaviour {
  public:
@@ -35,7 +36,7 @@ class ParticleSystem final : public Behaviour {
   };
 
   /// The most particles data may ask for at once (burstCount, maxParticles): storage for
-  /// maxParticles is taken at the first Play.
+  /// up to maxParticles is taken when the system enters the scene.
   static constexpr int kMaxParticlesLimit = 4096;
 
   // Emission.
@@ -128,8 +129,12 @@ class ParticleSystem final : public Behaviour {
   /// Emits, moves and ages the particles by the frame's game time; ends the effect when it is
   /// over.
   void OnFrame() override;
+  void OnEnterScene() override;
 
  private:
+  /// How many particles can be alive at once: maxParticles, or fewer for a one-off effect
+  /// that emits fewer in all.
+  size_t MostAlive() const;
   void Restart();
   void Emit(int count);
   void Spawn(Particle& p, Vec3& localPosition, Vec3& localVelocity);
