@@ -1,25 +1,17 @@
 #pragma once
 
 // Counts every heap allocation of the program that includes it, by replacing the global operator
-// new and delete (and, once CountBulletAllocations has run, Bullet's allocator). Include it in
-// exactly one source file of a benchmark program.
+// new and delete. Bullet's own allocations reach it through the engine's recycling Bullet memory
+// (UseRecyclingBulletMemory), which takes its fresh blocks from operator new. Include it in
+// exactly one source file of a program; its other files read the count from AllocationCount.h.
 
-#include <LinearMath/btAlignedAllocator.h>
-
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "AllocationCount.h"
+
 namespace sr::bench {
-
-/// Allocations made so far. The engine runs on one thread; the benchmark library may not, so
-/// the count is atomic.
-inline std::atomic<uint64_t> allocationCount{0};
-
-/// Called on every counted allocation while set (a program may print where it came from).
-inline void (*allocationHook)(std::size_t size) = nullptr;
 
 inline void* CountedAllocate(std::size_t size, std::size_t alignment) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
@@ -33,19 +25,6 @@ inline void* CountedAllocate(std::size_t size, std::size_t alignment) {
   }
   if (block == nullptr) throw std::bad_alloc();
   return block;
-}
-
-inline void* CountedBulletAllocate(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (allocationHook != nullptr) allocationHook(size);
-  return std::malloc(size);
-}
-inline void BulletFree(void* block) {
-  std::free(block);
-}
-/// Routes Bullet's allocations through the count too.
-inline void CountBulletAllocations() {
-  btAlignedAllocSetCustom(CountedBulletAllocate, BulletFree);
 }
 
 }  // namespace sr::bench

@@ -39,6 +39,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/platform/OffscreenContext.h"
 #include "engine/platform/Replay.h"
 #include "engine/platform/Runtime.h"
@@ -377,7 +378,7 @@ int Main(int argc, char** argv) {
     if (level >= LogLevel::Error)
       std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   });
-  CountBulletAllocations();
+  UseRecyclingBulletMemory();  // its fresh blocks come from the counted operator new
   RegisterTypes();
   const fs::path assets = Runtime::DefaultAssetsDir(fs::path(argv[0]));
   NullAudioDevice audio(false);

@@ -19,6 +19,7 @@
 #include "CountingAllocator.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -289,9 +290,11 @@ void BM_BulletTriggerPairs(benchmark::State& state) {
   Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.TouchingManifolds());
 }
 
-struct CountBulletAllocations {
-  CountBulletAllocations() { sr::bench::CountBulletAllocations(); }
-} countBulletAllocations;
+// Before any Bullet object: both sides then run on the engine's Bullet memory, whose fresh
+// blocks come from the counted operator new.
+struct BulletMemoryFirst {
+  BulletMemoryFirst() { sr::UseRecyclingBulletMemory(); }
+} bulletMemoryFirst;
 
 }  // namespace
 

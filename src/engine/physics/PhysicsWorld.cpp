@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsRegistry.h"
 #include "engine/physics/RigidBody.h"
@@ -164,7 +165,13 @@ struct ContactPair {
   bool SameKey(const ContactPair& o) const { return a == o.a && b == o.b && trigger == o.trigger; }
 };
 
+// Installs the recycling allocator before the members below make Bullet's first allocations.
+struct BulletMemoryFirst {
+  BulletMemoryFirst() { UseRecyclingBulletMemory(); }
+};
+
 struct PhysicsWorldImpl {
+  BulletMemoryFirst memoryFirst;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;

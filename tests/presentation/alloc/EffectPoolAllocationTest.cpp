@@ -1,9 +1,9 @@
 // Heap allocations while pooled effects play, counted through a replaced global operator new
-// (which is why this file is a test program of its own).
+// (which is why the allocation tests are a program of their own).
 
 #include <gtest/gtest.h>
 
-#include "CountingAllocator.h"
+#include "AllocationCount.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Instantiate.h"
@@ -42,7 +42,7 @@ class EffectPoolAllocationTest : public sr::test::EngineTest {
 
 TEST_F(EffectPoolAllocationTest, WarmPoolPlaysEffectsWithoutAllocating) {
   const uint64_t cold = sr::bench::allocationCount.load();
-  PlayEveryKind();  // warm: each instance takes its particle storage at its first play
+  PlayEveryKind();  // warm: what the first plays make once (lists growing as instances go live)
   EXPECT_GT(sr::bench::allocationCount.load(), cold);
   const uint64_t before = sr::bench::allocationCount.load();
   PlayEveryKind();

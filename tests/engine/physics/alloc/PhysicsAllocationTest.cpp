@@ -1,0 +1,98 @@
+// Heap allocations of the physics step while objects meet for the first time and colliders come
+// and go, counted through a replaced global operator new (which is why the allocation tests are
+// a program of their own). Bullet's blocks reach the count through the engine's Bullet memory.
+
+#include <LinearMath/btAlignedAllocator.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "AllocationCount.h"
+#include "engine/core/Behaviour.h"
+#include "engine/physics/PhysicsFixture.h"
+
+namespace sr::test {
+namespace {
+
+// Counts trigger entries without recording anything (a log would allocate).
+class EnterCounter final : public Behaviour {
+ public:
+  int entered = 0;
+  void OnTriggerEnter(Collider&) override { ++entered; }
+};
+
+class PhysicsAllocationTest : public PhysicsTest {
+ protected:
+  // A runner like the game's: a kinematic body with two solid boxes (a compound shape), moved
+  // by code along +x through a row of bodiless triggers one unit apart.
+  PhysicsAllocationTest() {
+    SceneObject& body = Create("runner");
+    auto* rb = body.AddComponent<RigidBody>();
+    rb->SetKinematic(true);
+    rb->SetUseGravity(false);
+    counter = body.AddComponent<EnterCounter>();
+    for (float y : {0.0f, 1.0f}) {
+      SceneObject& part = Create("part", &body.GetTransform());
+      part.GetTransform().SetLocalPosition(Vec3(0.0f, y, 0.0f));
+      Add<BoxCollider>(part);
+    }
+    runner = &body.GetTransform();
+    for (int i = 0; i < kTriggers; ++i)
+      coins[i] = &Box("coin", Vec3(3.0f + static_cast<float>(i), 0.0f, 0.0f), true);
+  }
+
+  // Moves the runner `units` along x, a tenth of a unit per step.
+  void Run(float units) {
+    for (int i = 0; i < static_cast<int>(units * 10.0f); ++i) {
+      runner->SetPosition(runner->Position() + Vec3(0.1f, 0.0f, 0.0f));
+      Steps(1);
+    }
+  }
+
+  static constexpr int kTriggers = 40;
+  Transform* runner = nullptr;
+  EnterCounter* counter = nullptr;
+  BoxCollider* coins[kTriggers] = {};
+};
+
+// The checks below see Bullet's blocks only if they come from the counted heap.
+TEST_F(PhysicsAllocationTest, BulletBlocksComeFromTheHeapOnceAndAreReused) {
+  const uint64_t cold = bench::allocationCount.load();
+  void* first = btAlignedAlloc(3000, 16);
+  EXPECT_EQ(bench::allocationCount.load() - cold, 1u);
+  btAlignedFree(first);
+  const uint64_t warm = bench::allocationCount.load();
+  void* again = btAlignedAlloc(3000, 16);
+  EXPECT_EQ(again, first);
+  btAlignedFree(again);
+  EXPECT_EQ(bench::allocationCount.load() - warm, 0u);
+}
+
+TEST_F(PhysicsAllocationTest, NewPairsWithACompoundBodyAllocateNothingOnceWarm) {
+  Run(20.0f);  // the first pairs made and dropped warm the recycled blocks
+  const int enteredWarm = counter->entered;
+  const uint64_t before = bench::allocationCount.load();
+  Run(20.0f);  // every pair from here on is new
+  EXPECT_EQ(bench::allocationCount.load() - before, 0u);
+  EXPECT_GT(counter->entered, enteredWarm + 15);  // the pairs really were made
+}
+
+TEST_F(PhysicsAllocationTest, CollidersThatComeAndGoAllocateNothingOnceWarm) {
+  auto toggleAll = [this](bool active) {
+    for (BoxCollider* coin : coins)
+      coin->GetObject().SetActive(active);
+    Steps(1);
+  };
+  toggleAll(false);
+  toggleAll(true);  // each coin's Bullet object made again once
+  const uint64_t before = bench::allocationCount.load();
+  for (int round = 0; round < 3; ++round) {
+    toggleAll(false);
+    toggleAll(true);
+  }
+  EXPECT_EQ(bench::allocationCount.load() - before, 0u);
+  EXPECT_EQ(World().ColliderCount(), static_cast<size_t>(kTriggers + 2));
+}
+
+}  // namespace
+}  // namespace sr::test
