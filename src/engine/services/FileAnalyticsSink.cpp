@@ -1,23 +1,131 @@
 #include "engine/services/FileAnalyticsSink.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <exception>
-#include <nlohmann/json.hpp>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "engine/core/Log.h"
 
 namespace sr {
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+// The length of the well-formed UTF-8 sequence at `text[i]`, or 0 where the bytes there are not
+// one; `bad` is then how many bytes one replacement character stands for (the lead byte and the
+// continuation bytes that fit it, up to the first that does not).
+size_t Utf8Sequence(std::string_view text, size_t i, size_t& bad) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    const auto byte = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+    const bool fits = k == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+    if (i + k >= text.size() || !fits) {
+      bad = k;
+      return 0;
+    }
+  }
+  return length;
+}
 
-OrderedJson ToJson(const AnalyticsValue& value) {
-  if (const auto* number = std::get_if<std::int32_t>(&value)) return OrderedJson(*number);
-  return OrderedJson(std::get<std::string>(value));
+// Appends `text` as a JSON string: quotes, backslashes and control characters escaped, UTF-8
+// kept, and each run of bytes that is not UTF-8 replaced by U+FFFD, so the line stays valid.
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    size_t bad = 0;
+    const size_t length = Utf8Sequence(text, i, bad);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text.data() + i, length);
+      i += length;
+      continue;
+    }
+    const char c = text[i++];
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendValue(std::string& out, const AnalyticsValue& value) {
+  if (const auto* number = std::get_if<std::int32_t>(&value)) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(*number));
+    out += digits;
+  } else {
+    AppendJsonString(out, std::get<std::string>(value));
+  }
+}
+
+// Writes "2026-03-04T05:06:07.089Z" into `text` (at least 40 bytes).
+void WriteTime(std::chrono::system_clock::time_point time, char* text, size_t size) {
+  using namespace std::chrono;
+  const auto sinceEpoch = floor<milliseconds>(time).time_since_epoch();
+  const auto wholeSeconds = floor<seconds>(sinceEpoch);
+  const auto millis = static_cast<int>((sinceEpoch - wholeSeconds).count());
+  const auto clockSeconds = static_cast<std::time_t>(wholeSeconds.count());
+  std::tm utc{};
+  // Only a clock tens of billions of years off fails here; its seconds still say what it read.
+  if (gmtime_r(&clockSeconds, &utc) == nullptr) {
+    std::snprintf(text, size, "%lld", static_cast<long long>(wholeSeconds.count()));
+    return;
+  }
+  const std::size_t length = std::strftime(text, size, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + length, size - length, ".%03dZ", millis);
 }
 
 }  // namespace
@@ -33,7 +141,11 @@ FileAnalyticsSink::~FileAnalyticsSink() = default;
 void FileAnalyticsSink::Send(const AnalyticsEvent& event) {
   if (failed) return;
   if (!stream && !Open()) return;
-  const std::string line = FormatLine(event) + '\n';
+  // One buffer for every line of the run: writing an event (the win's, mid-play) allocates
+  // nothing once it has grown to the longest line.
+  line.clear();
+  AppendLine(event, line);
+  line += '\n';
   errno = 0;
   if (std::fwrite(line.data(), 1, line.size(), stream.get()) != line.size()) {
     Fail("write", errno);
@@ -43,17 +155,43 @@ void FileAnalyticsSink::Send(const AnalyticsEvent& event) {
 }
 
 std::string FileAnalyticsSink::FormatLine(const AnalyticsEvent& event) const {
-  OrderedJson line;
-  line["time"] = FormatTime(clock());
-  line["run"] = runId;
-  line["name"] = event.name;
+  std::string text;
+  AppendLine(event, text);
+  return text;
+}
+
+void FileAnalyticsSink::AppendLine(const AnalyticsEvent& event, std::string& out) const {
+  char time[40];
+  WriteTime(clock(), time, sizeof time);
+  out += "{\"time\":";
+  AppendJsonString(out, time);
+  out += ",\"run\":";
+  AppendJsonString(out, runId);
+  out += ",\"name\":";
+  AppendJsonString(out, event.name);
   if (!event.fields.empty()) {
-    OrderedJson fields = OrderedJson::object();
-    for (const AnalyticsField& field : event.fields)
-      fields[field.name] = ToJson(field.value);
-    line["fields"] = std::move(fields);
+    out += ",\"fields\":{";
+    const AnalyticsFields& fields = event.fields;
+    bool first = true;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      // A repeated name is written once, where it first appears, with its last value.
+      bool seen = false;
+      for (size_t j = 0; j < i && !seen; ++j)
+        seen = fields[j].name == fields[i].name;
+      if (seen) continue;
+      size_t last = i;
+      for (size_t j = i + 1; j < fields.size(); ++j) {
+        if (fields[j].name == fields[i].name) last = j;
+      }
+      if (!first) out += ',';
+      first = false;
+      AppendJsonString(out, fields[i].name);
+      out += ':';
+      AppendValue(out, fields[last].value);
+    }
+    out += '}';
   }
-  return line.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  out += '}';
 }
 
 bool FileAnalyticsSink::Open() {
@@ -100,17 +238,8 @@ std::string FileAnalyticsSink::DrawRunId() {
 }
 
 std::string FileAnalyticsSink::FormatTime(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  const auto sinceEpoch = floor<milliseconds>(time).time_since_epoch();
-  const auto wholeSeconds = floor<seconds>(sinceEpoch);
-  const auto millis = static_cast<int>((sinceEpoch - wholeSeconds).count());
-  const auto clockSeconds = static_cast<std::time_t>(wholeSeconds.count());
-  std::tm utc{};
-  // Only a clock tens of billions of years off fails here; its seconds still say what it read.
-  if (gmtime_r(&clockSeconds, &utc) == nullptr) return std::to_string(wholeSeconds.count());
   char text[40];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text + length, sizeof text - length, ".%03dZ", millis);
+  WriteTime(time, text, sizeof text);
   return text;
 }
 

@@ -68,12 +68,14 @@ class FileAnalyticsSink : public AnalyticsSink {
 
   bool Open();
   void Fail(const char* doing, int error);
+  void AppendLine(const AnalyticsEvent& event, std::string& out) const;
 
   std::filesystem::path file;
   std::string runId;
   Clock clock;
   std::unique_ptr<std::FILE, FileCloser> stream;  // open from the first event on
   bool failed = false;
+  std::string line;  // the line being written, kept for the next
 };
 
 }  // namespace sr

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/services/Analytics.h"
@@ -133,6 +134,46 @@ TEST_F(FileAnalyticsSinkTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   const Json line = ParseLine(lines[0]);
   EXPECT_EQ(line.value("name", ""), "bad\xEF\xBF\xBD");
   EXPECT_EQ(line["fields"].value("name", ""), "x\xEF\xBF\xBDy");
+}
+
+// The sink writes its lines by hand (a JSON library's tree would allocate at every event);
+// each line must be byte for byte what the library writes, bad bytes and repeated names included.
+TEST(FileAnalyticsSinkFormat, WritesWhatAJsonLibraryWrites) {
+  const std::vector<std::string> texts = {
+      "plain",
+      "",
+      "say \"hi\" \\ /",
+      std::string("\x01\x1F\x7F\b\f\n\r\t\0", 10),
+      "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",  // é, CJK, emoji, U+10FFFF
+      "\xC3",                                                  // cut short at the end
+      "\xE6\xBC",                                              // the same, two bytes in
+      "a\xFFb\x80c\xC0\xAFd",                                  // bytes no sequence starts with
+      "\xE0\x80\x80 \xED\xA0\x80 \xF0\x80\x80\x80 \xF4\x90\x80\x80",  // overlong, surrogate, too
+                                                                      // high
+      "\xE6\x41\xF0\x9F\x41\xC3\xC3\xA9",  // a sequence broken by a byte that starts anew
+  };
+  const FileAnalyticsSink sink("unused.jsonl", "0123456789abcdef", FixedTime);
+  for (const std::string& text : texts) {
+    AnalyticsEvent event{text, {{"s", text}, {"n", -7}, {text, 1}, {"s", "last"}}};
+    nlohmann::ordered_json expected;
+    expected["time"] = "2026-03-04T05:06:07.089Z";
+    expected["run"] = "0123456789abcdef";
+    expected["name"] = text;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const AnalyticsField& field : event.fields) {
+      if (const auto* number = std::get_if<std::int32_t>(&field.value)) {
+        fields[field.name] = *number;
+      } else {
+        fields[field.name] = std::get<std::string>(field.value);
+      }
+    }
+    expected["fields"] = fields;
+    EXPECT_EQ(sink.FormatLine(event),
+              expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+        << "for the text " << testing::PrintToString(text);
+  }
+  EXPECT_EQ(sink.FormatLine(AnalyticsEvent{"bare", {}}),
+            R"({"time":"2026-03-04T05:06:07.089Z","run":"0123456789abcdef","name":"bare"})");
 }
 
 TEST_F(FileAnalyticsSinkTest, TwoAppRunsAppendToOneFileWithDistinctRunIds) {
