@@ -123,14 +123,14 @@ void Scene::RunPendingStarts() {
   if (pendingStarts.empty()) return;
   // Behaviours created by an OnStart wait for the next frame, so work on a copy of the queue.
   startsNow.swap(pendingStarts);
-  auto sequenceOf = [](const Ref<Behaviour>& ref) {
-    const Behaviour* b = ref.Get();
-    return b != nullptr ? b->Sequence() : 0;
+  // Queued in creation order but for a few (a behaviour enabled late), so this is mostly a scan.
+  auto bySequence = [](const PendingStart& a, const PendingStart& b) {
+    return a.sequence < b.sequence;
   };
-  std::sort(startsNow.begin(), startsNow.end(),
-            [&](const auto& a, const auto& b) { return sequenceOf(a) < sequenceOf(b); });
-  for (const Ref<Behaviour>& ref : startsNow) {
-    Behaviour* b = ref.Get();
+  if (!std::is_sorted(startsNow.begin(), startsNow.end(), bySequence))
+    std::sort(startsNow.begin(), startsNow.end(), bySequence);
+  for (const PendingStart& start : startsNow) {
+    Behaviour* b = start.behaviour.Get();
     if (b == nullptr) continue;
     b->startQueued = false;
     // A behaviour disabled before its start is queued again when it is next enabled.
@@ -349,7 +349,7 @@ void Scene::GoLive(Behaviour& behaviour) {
   if (hooks & kHookAppQuit) appQuitHooks.Add(behaviour);
   if (!behaviour.started && !behaviour.startQueued) {
     behaviour.startQueued = true;
-    pendingStarts.emplace_back(behaviour);
+    pendingStarts.push_back(PendingStart{behaviour.Sequence(), Ref<Behaviour>(behaviour)});
   }
   if (hooks & kHookEnable) behaviour.OnEnable();
 }

@@ -141,8 +141,13 @@ class Scene {
 
   HookList physicsStepHooks, frameHooks, lateFrameHooks, guiHooks;
   HookList appPauseHooks, appFocusHooks, appQuitHooks;
-  std::vector<Ref<Behaviour>> pendingStarts;
-  std::vector<Ref<Behaviour>> startsNow;
+  // Queued starts, with the creation sequence they run in (sorting on it resolves no handle).
+  struct PendingStart {
+    uint64_t sequence = 0;
+    Ref<Behaviour> behaviour;
+  };
+  std::vector<PendingStart> pendingStarts;
+  std::vector<PendingStart> startsNow;
   std::vector<Ref<Object>> pendingDestroys;
   std::vector<Ref<Object>> destroysNow;
   std::vector<AppEvent> appEvents;
