@@ -32,6 +32,10 @@ std::shared_ptr<const SpriteSet> Image::ActiveSpriteSet() const {
   return loaded;
 }
 
+void Image::OnEnterScene() {
+  ActiveSpriteSet();
+}
+
 const Sprite* Image::ActiveSprite() const {
   const std::string& name = overrideSprite.empty() ? sprite : overrideSprite;
   if (name.empty()) return nullptr;

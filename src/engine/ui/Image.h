@@ -41,6 +41,8 @@ class Image final : public Graphic, public IUiDrawable {
   UiRect DrawRect() const;
 
   void PopulateMesh(UiMeshBuilder& builder) const override;
+  /// Loads the `spriteSet` asset, so a panel first shown in play (the results) paints nothing.
+  void OnEnterScene() override;
 
  private:
   std::shared_ptr<const SpriteSet> replacement;

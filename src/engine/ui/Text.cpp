@@ -27,8 +27,8 @@ TextStyle Text::Style() const {
   return style;
 }
 
-std::vector<TextItem> Text::Items() const {
-  return ParsePlainText(text);
+void Text::Items(std::vector<TextItem>& out) const {
+  ParsePlainText(text, out);
 }
 
 const TextLayout& Text::CurrentLayout() const {
@@ -51,7 +51,8 @@ const TextLayout& Text::CurrentLayout() const {
   cache.font = font.get();
   cache.sprites = sprites.get();
   cache.valid = true;
-  cache.layout = LayOutText(*font, Items(), box, style, sprites.get());
+  Items(cache.items);
+  LayOutText(*font, cache.items, box, style, sprites.get(), cache.layout);
   return cache.layout;
 }
 
@@ -63,7 +64,8 @@ float Text::PreferredWidth() const {
   const auto font = GetFont();
   if (font == nullptr) return 0.0f;
   const auto sprites = Sprites();
-  return MeasureText(*font, Items(), Style(), sprites.get());
+  Items(cache.items);
+  return MeasureText(*font, cache.items, Style(), sprites.get());
 }
 
 void Text::PopulateMesh(UiMeshBuilder& builder) const {
@@ -103,8 +105,12 @@ void RichText::SetSpriteSet(std::shared_ptr<const SpriteSet> set) {
   replacement = std::move(set);
 }
 
-std::vector<TextItem> RichText::Items() const {
-  return ParseRichText(text);
+void RichText::Items(std::vector<TextItem>& out) const {
+  ParseRichText(text, out);
+}
+
+void RichText::OnEnterScene() {
+  Sprites();
 }
 
 std::shared_ptr<const SpriteSet> RichText::Sprites() const {

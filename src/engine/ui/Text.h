@@ -57,8 +57,8 @@ class Text : public Graphic, public IUiDrawable {
   void PopulateMesh(UiMeshBuilder& builder) const override;
 
  protected:
-  /// The items the text stands for; rich text reads its tags here.
-  virtual std::vector<TextItem> Items() const;
+  /// The items the text stands for, into `out`; rich text reads its tags here.
+  virtual void Items(std::vector<TextItem>& out) const;
   /// The sprites tags draw from; none for plain text.
   virtual std::shared_ptr<const SpriteSet> Sprites() const { return nullptr; }
 
@@ -74,6 +74,7 @@ class Text : public Graphic, public IUiDrawable {
     const SpriteSet* sprites = nullptr;
     bool valid = false;
     TextLayout layout;
+    std::vector<TextItem> items;  // working list, kept for its room
   };
 
   TextStyle Style() const;
@@ -96,9 +97,11 @@ class RichText final : public Text {
   void SetSpriteSet(std::shared_ptr<const SpriteSet> set);
   /// The set the tags draw from, or nullptr.
   std::shared_ptr<const SpriteSet> GetSpriteSet() const { return Sprites(); }
+  /// Loads the `spriteSet` asset, so a label first shown in play paints nothing.
+  void OnEnterScene() override;
 
  protected:
-  std::vector<TextItem> Items() const override;
+  void Items(std::vector<TextItem>& out) const override;
   std::shared_ptr<const SpriteSet> Sprites() const override;
 
  private:

@@ -72,9 +72,9 @@ bool IsSpace(const TextItem& item) {
 }
 
 // The advance of each item; kerning goes with the right-hand character.
-std::vector<float> Advances(const Font& font, const std::vector<TextItem>& items, const Metrics& m,
-                            const SpriteSet* sprites) {
-  std::vector<float> advances(items.size(), 0.0f);
+void Advances(const Font& font, const std::vector<TextItem>& items, const Metrics& m,
+              const SpriteSet* sprites, std::vector<float>& advances) {
+  advances.assign(items.size(), 0.0f);
   char32_t previous = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
@@ -92,14 +92,13 @@ std::vector<float> Advances(const Font& font, const std::vector<TextItem>& items
       advances[i] = sprite->size.y > 0.0f ? m.lineHeight * sprite->size.x / sprite->size.y : 0.0f;
     }
   }
-  return advances;
 }
 
 using Line = std::pair<size_t, size_t>;  // item range [first, last)
 
-std::vector<Line> BreakLines(const std::vector<TextItem>& items, const std::vector<float>& advances,
-                             float width, bool wrap) {
-  std::vector<Line> lines;
+void BreakLines(const std::vector<TextItem>& items, const std::vector<float>& advances, float width,
+                bool wrap, std::vector<Line>& lines) {
+  lines.clear();
   size_t start = 0;
   size_t lastSpace = std::string_view::npos;
   float used = 0.0f;
@@ -129,7 +128,17 @@ std::vector<Line> BreakLines(const std::vector<TextItem>& items, const std::vect
     used += advances[i];
   }
   lines.emplace_back(start, items.size());
-  return lines;
+}
+
+// Working lists of a layout, kept between calls (the engine lays out on one thread).
+struct Scratch {
+  std::vector<float> advances;
+  std::vector<Line> lines;
+};
+
+Scratch& LayoutScratch() {
+  static Scratch scratch;
+  return scratch;
 }
 
 float LineWidth(const std::vector<TextItem>& items, const std::vector<float>& advances, Line line) {
@@ -146,12 +155,23 @@ float LineWidth(const std::vector<TextItem>& items, const std::vector<float>& ad
 
 std::vector<TextItem> ParsePlainText(std::string_view text) {
   std::vector<TextItem> items;
-  AppendPlain(text, items);
+  ParsePlainText(text, items);
   return items;
 }
 
 std::vector<TextItem> ParseRichText(std::string_view text) {
   std::vector<TextItem> items;
+  ParseRichText(text, items);
+  return items;
+}
+
+void ParsePlainText(std::string_view text, std::vector<TextItem>& items) {
+  items.clear();
+  AppendPlain(text, items);
+}
+
+void ParseRichText(std::string_view text, std::vector<TextItem>& items) {
+  items.clear();
   size_t plainStart = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '<') continue;
@@ -164,7 +184,6 @@ std::vector<TextItem> ParseRichText(std::string_view text) {
     plainStart = i + 1;
   }
   AppendPlain(text.substr(plainStart), items);
-  return items;
 }
 
 float LineHeight(const Font& font, float fontSize) {
@@ -175,21 +194,35 @@ float LineHeight(const Font& font, float fontSize) {
 float MeasureText(const Font& font, const std::vector<TextItem>& items, const TextStyle& style,
                   const SpriteSet* sprites) {
   const Metrics m = MetricsOf(font, style);
-  const auto advances = Advances(font, items, m, sprites);
+  Scratch& scratch = LayoutScratch();
+  Advances(font, items, m, sprites, scratch.advances);
+  BreakLines(items, scratch.advances, 0.0f, false, scratch.lines);
   float widest = 0.0f;
-  for (const Line& line : BreakLines(items, advances, 0.0f, false))
-    widest = std::max(widest, LineWidth(items, advances, line));
+  for (const Line& line : scratch.lines)
+    widest = std::max(widest, LineWidth(items, scratch.advances, line));
   return widest;
 }
 
 TextLayout LayOutText(const Font& font, const std::vector<TextItem>& items, const UiRect& box,
                       const TextStyle& style, const SpriteSet* sprites) {
   TextLayout layout;
+  LayOutText(font, items, box, style, sprites, layout);
+  return layout;
+}
+
+void LayOutText(const Font& font, const std::vector<TextItem>& items, const UiRect& box,
+                const TextStyle& style, const SpriteSet* sprites, TextLayout& layout) {
+  layout.glyphs.clear();
+  layout.lineWidths.clear();
+  layout.baselines.clear();
   const Metrics m = MetricsOf(font, style);
   layout.lineHeight = m.lineHeight;
   layout.ascent = m.ascent;
-  const auto advances = Advances(font, items, m, sprites);
-  const auto lines = BreakLines(items, advances, box.size.x, style.wrap);
+  Scratch& scratch = LayoutScratch();
+  Advances(font, items, m, sprites, scratch.advances);
+  BreakLines(items, scratch.advances, box.size.x, style.wrap, scratch.lines);
+  const std::vector<float>& advances = scratch.advances;
+  const std::vector<Line>& lines = scratch.lines;
   const float blockHeight = m.lineHeight * static_cast<float>(lines.size());
   const Vec2 max = box.Max();
   float top = max.y;
@@ -239,7 +272,6 @@ TextLayout LayOutText(const Font& font, const std::vector<TextItem>& items, cons
       pen += advances[i];
     }
   }
-  return layout;
 }
 
 }  // namespace sr

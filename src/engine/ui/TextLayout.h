@@ -32,6 +32,9 @@ std::vector<TextItem> ParsePlainText(std::string_view text);
 /// As ParsePlainText, and `<sprite=N>` (N: decimal digits) becomes sprite N. Anything else that
 /// looks like a tag — `<sprite=>`, `<sprite=x>`, an unclosed `<sprite=1` — stays as its text.
 std::vector<TextItem> ParseRichText(std::string_view text);
+/// The same two into `out`, replacing what it held and reusing its room.
+void ParsePlainText(std::string_view text, std::vector<TextItem>& out);
+void ParseRichText(std::string_view text, std::vector<TextItem>& out);
 
 /// How to lay out text in a rect. Lengths are canvas units.
 struct TextStyle {
@@ -69,6 +72,10 @@ float LineHeight(const Font& font, float fontSize);
 /// as tall as the line, with their own aspect, and stand on the line's box.
 TextLayout LayOutText(const Font& font, const std::vector<TextItem>& items, const UiRect& box,
                       const TextStyle& style, const SpriteSet* sprites = nullptr);
+/// The same into `out`, reusing its room: a label laid out again allocates nothing once its
+/// lists have grown to the longest text it has held.
+void LayOutText(const Font& font, const std::vector<TextItem>& items, const UiRect& box,
+                const TextStyle& style, const SpriteSet* sprites, TextLayout& out);
 /// The width of the widest line of `items` laid out without wrapping.
 float MeasureText(const Font& font, const std::vector<TextItem>& items, const TextStyle& style,
                   const SpriteSet* sprites = nullptr);
