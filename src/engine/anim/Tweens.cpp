@@ -47,6 +47,17 @@ bool TweenHandle::IsActive() const {
 
 // --- Tweens: starting and configuring ---------------------------------------------------------
 
+// Slots for the tweens a screen starts at once (the results panel's), made up front so that
+// starting them in play allocates nothing. Handed out lowest first, as growing would.
+Tweens::Tweens() {
+  constexpr size_t kPrepared = 32;
+  slots.resize(kPrepared);
+  freeSlots.reserve(kPrepared * 2);
+  releasedThisPass.reserve(kPrepared * 2);
+  for (size_t i = kPrepared; i > 0; --i)
+    freeSlots.push_back(static_cast<uint32_t>(i - 1));
+}
+
 Tweens::~Tweens() {
   if (current == this) current = nullptr;
 }

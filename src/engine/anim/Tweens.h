@@ -57,7 +57,7 @@ class TweenHandle {
 /// steady stream of tweens allocates nothing per frame beyond the callbacks given at start.
 class Tweens final : public FrameSystem {
  public:
-  Tweens() = default;
+  Tweens();
   ~Tweens() override;
   Tweens(const Tweens&) = delete;
   Tweens& operator=(const Tweens&) = delete;

@@ -30,6 +30,14 @@ class HookList {
 
   size_t Size() const { return entries.size() - holes + pending.size(); }
 
+  /// Makes room for `members` behaviours at once, so that joining in play (an effect or a
+  /// panel first activated) never grows the lists. Removed members leave holes until more
+  /// than half are empty, so the entries need room for twice as many.
+  void Expect(size_t members) {
+    if (entries.capacity() < members * 2) entries.reserve(members * 2);
+    if (pending.capacity() < members) pending.reserve(members);
+  }
+
  private:
   struct Entry {
     Behaviour* behaviour;

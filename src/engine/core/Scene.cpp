@@ -209,8 +209,10 @@ void Scene::SetInScene(SceneObject& object, bool value) {
     object.inScene = value;
     if (value) {
       ++inSceneCount;
-      for (const auto& component : object.components)
+      for (const auto& component : object.components) {
+        CountHooks(*component, true);
         component->OnEnterScene();
+      }
     } else {
       --inSceneCount;
     }
@@ -377,7 +379,32 @@ void Scene::OnBehaviourEnabledChanged(Behaviour& behaviour) {
   }
 }
 
+// Keeps the hook lists' room for every behaviour in the scene that may join them, so that the
+// room is taken as objects enter the scene (while loading) rather than when they go live in play.
+void Scene::CountHooks(const Component& component, bool entering) {
+  if (!component.IsBehaviour()) return;
+  const uint32_t hooks = static_cast<const Behaviour&>(component).hooks;
+  const std::array<std::pair<uint32_t, HookList*>, 7> lists{{
+      {kHookPhysicsStep, &physicsStepHooks},
+      {kHookFrame, &frameHooks},
+      {kHookLateFrame, &lateFrameHooks},
+      {kHookGui, &guiHooks},
+      {kHookAppPause, &appPauseHooks},
+      {kHookAppFocus, &appFocusHooks},
+      {kHookAppQuit, &appQuitHooks},
+  }};
+  for (size_t i = 0; i < lists.size(); ++i) {
+    if (!(hooks & lists[i].first)) continue;
+    if (!entering) {
+      --hookedInScene[i];
+      continue;
+    }
+    lists[i].second->Expect(++hookedInScene[i]);
+  }
+}
+
 void Scene::OnComponentAdded(SceneObject& object, Component& component) {
+  if (object.inScene) CountHooks(component, true);
   if (!object.activeInHierarchy) return;
   if (Behaviour* behaviour = AsBehaviour(&component)) WakeBehaviour(*behaviour);
 }
@@ -439,7 +466,11 @@ void Scene::NotifyDestroyTree(SceneObject& object) {
 void Scene::FreeTree(SceneObject& object) {
   for (Transform* child : object.transform.children)
     FreeTree(child->GetObject());
-  if (object.inScene) --inSceneCount;
+  if (object.inScene) {
+    --inSceneCount;
+    for (const auto& component : object.components)
+      CountHooks(*component, false);
+  }
   const size_t index = object.storageIndex;
   std::unique_ptr<SceneObject> doomed = std::move(storage[index]);
   if (index + 1 != storage.size()) {
@@ -457,6 +488,7 @@ void Scene::DestroyComponentNow(Component& component) {
   // Out of the object first, so a hook that destroys it again finds nothing to do.
   std::unique_ptr<Component> doomed = std::move(*it);
   list.erase(it);
+  if (doomed->GetObject().inScene) CountHooks(*doomed, false);
   if (Behaviour* behaviour = AsBehaviour(doomed.get())) {
     const Ref<SceneObject> owner(behaviour->GetObject());
     routines.StopAllOf(*behaviour);
@@ -564,6 +596,7 @@ void Scene::Clear() {
   roots.clear();
   rootHoles = 0;
   inSceneCount = 0;
+  hookedInScene = {};
   pendingStarts.clear();
   pendingDestroys.clear();
   appEvents.clear();

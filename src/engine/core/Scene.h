@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,7 @@ class Scene {
   void GoDormant(Behaviour& behaviour);
   void OnBehaviourEnabledChanged(Behaviour& behaviour);
   void OnComponentAdded(SceneObject& object, Component& component);
+  void CountHooks(const Component& component, bool entering);
   void MarkDestroying(SceneObject& object);
   void DestroyObjectNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
@@ -141,6 +143,9 @@ class Scene {
 
   HookList physicsStepHooks, frameHooks, lateFrameHooks, guiHooks;
   HookList appPauseHooks, appFocusHooks, appQuitHooks;
+  // Behaviours in the scene (live or not) with each of the hooks above, in that order: the
+  // lists keep room for all of them.
+  std::array<size_t, 7> hookedInScene{};
   // Queued starts, with the creation sequence they run in (sorting on it resolves no handle).
   struct PendingStart {
     uint64_t sequence = 0;

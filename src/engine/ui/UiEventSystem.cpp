@@ -137,7 +137,9 @@ void InsertionSort(std::vector<Canvas*>& list, const Before& before) {
 
 }  // namespace
 
-UiEventSystem::UiEventSystem(Scene& owner) : scene(owner) {}
+UiEventSystem::UiEventSystem(Scene& owner) : scene(owner) {
+  canvases.reserve(32);  // a panel's canvas first shown in play then finds room
+}
 
 UiEventSystem::~UiEventSystem() {
   if (current == this) current = nullptr;
