@@ -144,13 +144,17 @@ TEST(FileAnalyticsSinkFormat, WritesWhatAJsonLibraryWrites) {
       "",
       "say \"hi\" \\ /",
       std::string("\x01\x1F\x7F\b\f\n\r\t\0", 10),
-      "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",  // é, CJK, emoji, U+10FFFF
-      "\xC3",                                                  // cut short at the end
-      "\xE6\xBC",                                              // the same, two bytes in
-      "a\xFFb\x80c\xC0\xAFd",                                  // bytes no sequence starts with
-      "\xE0\x80\x80 \xED\xA0\x80 \xF0\x80\x80\x80 \xF4\x90\x80\x80",  // overlong, surrogate, too
-                                                                      // high
-      "\xE6\x41\xF0\x9F\x41\xC3\xC3\xA9",  // a sequence broken by a byte that starts anew
+      // é, a CJK ideograph, an emoji, U+10FFFF
+      "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+      // cut short at the end, after one and after two bytes
+      "\xC3",
+      "\xE6\xBC",
+      // bytes no sequence starts with
+      std::string("a\xFF") + "b\x80" + "c\xC0\xAF" + "d",
+      // an overlong form, a surrogate, a code point above U+10FFFF
+      "\xE0\x80\x80 \xED\xA0\x80 \xF0\x80\x80\x80 \xF4\x90\x80\x80",
+      // sequences broken by a byte that starts anew
+      "\xE6\x41\xF0\x9F\x41\xC3\xC3\xA9",
   };
   const FileAnalyticsSink sink("unused.jsonl", "0123456789abcdef", FixedTime);
   for (const std::string& text : texts) {
