@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/SceneObject.h"
@@ -56,6 +57,17 @@ const TextLayout& Text::CurrentLayout() const {
   return cache.layout;
 }
 
+void Text::OnEnterScene() {
+  // Its own text or a short replacement (a count, a title) without growing.
+  constexpr size_t kAtLeast = 24;
+  const size_t room = std::max(text.size(), kAtLeast);
+  cache.items.reserve(room);
+  cache.layout.glyphs.reserve(room);
+  cache.layout.lineWidths.reserve(4);
+  cache.layout.baselines.reserve(4);
+  cache.text.reserve(room);
+}
+
 TextLayout Text::Layout() const {
   return CurrentLayout();
 }
@@ -110,6 +122,7 @@ void RichText::Items(std::vector<TextItem>& out) const {
 }
 
 void RichText::OnEnterScene() {
+  Text::OnEnterScene();
   Sprites();
 }
 

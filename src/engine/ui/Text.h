@@ -55,6 +55,9 @@ class Text : public Graphic, public IUiDrawable {
   float PreferredWidth() const;
 
   void PopulateMesh(UiMeshBuilder& builder) const override;
+  /// Takes room for laying out its text, so a panel's labels first shown in play (the results)
+  /// lay out without allocating.
+  void OnEnterScene() override;
 
  protected:
   /// The items the text stands for, into `out`; rich text reads its tags here.

@@ -40,11 +40,11 @@ class EffectPoolAllocationTest : public sr::test::EngineTest {
   }
 };
 
-TEST_F(EffectPoolAllocationTest, WarmPoolPlaysEffectsWithoutAllocating) {
-  const uint64_t cold = sr::bench::allocationCount.load();
-  PlayEveryKind();  // warm: what the first plays make once (lists growing as instances go live)
-  EXPECT_GT(sr::bench::allocationCount.load(), cold);
+// The pool's instances take their particle storage as they enter the scene, and the hook
+// lists their room, so even the first plays of every kind allocate nothing.
+TEST_F(EffectPoolAllocationTest, PoolPlaysEffectsWithoutAllocatingFromTheFirstPlay) {
   const uint64_t before = sr::bench::allocationCount.load();
+  PlayEveryKind();
   PlayEveryKind();
   EXPECT_EQ(sr::bench::allocationCount.load() - before, 0u);
   for (int kind : GameObjectPool::PS_INDECES)
