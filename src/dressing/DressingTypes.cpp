@@ -2,7 +2,6 @@
 
 #include "dressing/BlinkController.h"
 #include "dressing/FittingRoom.h"
-#include "dressing/FittingRoomExit.h"
 #include "dressing/HairController.h"
 #include "dressing/Turntable.h"
 #include "dressing/Wardrobe.h"
@@ -17,7 +16,6 @@ void RegisterDressingTypes() {
   registry.Register<HairController>("HairController");
   registry.Register<BlinkController>("BlinkController");
   registry.Register<Turntable>("Turntable");
-  registry.Register<FittingRoomExit>("FittingRoomExit");
 }
 
 }  // namespace spellrun

@@ -5,7 +5,6 @@
 #include "floating_text/FloatingTextManager.h"
 #include "floating_text/FloatingTextSelfer.h"
 #include "floating_text/NumberUIManager.h"
-#include "floating_text/SceneLink.h"
 #include "floating_text/ScrollItemManager.h"
 
 namespace spellrun {
@@ -17,7 +16,6 @@ void RegisterFloatingTextTypes() {
   registry.Register<FloatingTextSelfer>("FloatingTextSelfer");
   registry.Register<NumberUIManager>("NumberUIManager");
   registry.Register<ScrollItemManager>("ScrollItemManager");
-  registry.Register<SceneLink>("SceneLink");
 }
 
 }  // namespace spellrun

@@ -11,6 +11,7 @@
 #include "engine/ui/ListLayout.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SceneLink.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -37,6 +38,7 @@ void RegisterUiTypes() {
   registry.Register<RectMask2D>("RectMask2D");
   registry.Register<ListLayout>("ListLayout");
   registry.Register<ScrollRect>("ScrollRect");
+  registry.Register<SceneLink>("SceneLink");
 }
 
 }  // namespace sr

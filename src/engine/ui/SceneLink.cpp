@@ -1,12 +1,12 @@
-#include "floating_text/SceneLink.h"
+#include "engine/ui/SceneLink.h"
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/TypeRegistry.h"
 
-namespace spellrun {
+namespace sr {
 
-void SceneLink::Describe(sr::TypeBuilder<SceneLink>& type) {
+void SceneLink::Describe(TypeBuilder<SceneLink>& type) {
   type.Field("sceneName", &SceneLink::sceneName).Method("Load", &SceneLink::Load);
 }
 
@@ -14,4 +14,4 @@ void SceneLink::Load() {
   GetObject().GetScene().LoadScene(sceneName);
 }
 
-}  // namespace spellrun
+}  // namespace sr
