@@ -29,6 +29,16 @@ FULL = 150.0                   # a full joystick deflection, in pixels
 
 RIGHT, LEFT, UP, DOWN = (FULL, 0.0), (-FULL, 0.0), (0.0, FULL), (0.0, -FULL)
 
+# The runner's motion, to place gestures by position along the track (see `Run.until`).
+RUN_SPEED = 5.0       # units a second
+JUMP_SPEED = 10.0     # forward speed of a swipe jump
+JUMP_FRAMES = 60      # a jump's flight, one second
+DOOR_JUMP_SPEED = 20.0
+SLOW = 0.25           # the time scale in slow motion
+CAR_SECONDS = 2.0     # game seconds of a car boost
+CAR_MULTIPLIER = 2.0
+POINTER_SPEED = 9.0   # the enchant pointer's speed in slow motion, units a real second
+
 
 def add(a, b):
     """The sum of two pixel offsets."""
@@ -36,6 +46,9 @@ def add(a, b):
 
 
 class Run:
+    """A run's gestures, and an estimate of how far along the track the runner is (`z`), so that
+    gestures can be placed where the level needs them rather than by counting frames."""
+
     def __init__(self, tutorial):
         self.events = []
         self.tap(2, START_BUTTON)  # the button clicks when the finger lifts, on frame 3
@@ -43,6 +56,45 @@ class Run:
         self.frame = 8 if tutorial else 4
         if tutorial:
             self.tap(6, FINGER_AT)
+        self.z = 0.0
+        self.jump_frames = 0      # frames of a jump still in the air
+        self.jump_speed = JUMP_SPEED
+        self.boost_seconds = 0.0  # game seconds of a car boost still running
+        self.cars = []            # where enchanted cars wait to be picked up
+        self.doors = []           # where enchanted doors wait to throw the runner
+
+    def advance(self, frames, slow=False):
+        """Moves the estimate on by `frames` frames, in slow motion or not."""
+        for _ in range(frames):
+            if self.cars and self.z >= self.cars[0] and self.jump_frames == 0:
+                self.cars.pop(0)
+                self.boost_seconds = CAR_SECONDS
+            if self.doors and self.z >= self.doors[0] and self.jump_frames == 0:
+                self.doors.pop(0)
+                self.jump_frames, self.jump_speed = JUMP_FRAMES, DOOR_JUMP_SPEED
+            scale = SLOW if slow else 1.0
+            speed = self.jump_speed if self.jump_frames > 0 else RUN_SPEED
+            if self.boost_seconds > 0.0:
+                speed *= CAR_MULTIPLIER
+                self.boost_seconds -= scale / 60.0
+            self.z += speed * scale / 60.0
+            self.jump_frames = max(0, self.jump_frames - 1)
+        self.frame += frames
+
+    def until(self, z):
+        """Waits until the runner has reached `z`."""
+        if self.z >= z:
+            raise ValueError(f"the runner is already at z {self.z:.1f}, past {z}")
+        while self.z < z:
+            self.advance(1)
+
+    def car(self, z):
+        """An enchanted car lies at `z`: the runner picks it up there and runs boosted."""
+        self.cars.append(z)
+
+    def door(self, z):
+        """An enchanted door lies flat at `z`: stepping onto it throws the runner far ahead."""
+        self.doors.append(z)
 
     def touch(self, frame, phase, at):
         self.events.append((frame, f"touch {phase} {at[0]:.9g} {at[1]:.9g} 0"))
@@ -52,18 +104,37 @@ class Run:
         self.touch(frame + 1, "up", at)
 
     def wait(self, seconds):
-        self.frame += round(seconds * 60)
+        self.advance(round(seconds * 60))
 
     def drag(self, offsets_and_seconds):
         """One finger: down, then each (offset, seconds held there), then up."""
         self.touch(self.frame, "down", FINGER_AT)
-        self.frame += 1
+        self.advance(1)
+        first = offsets_and_seconds[0][0]
+        slow = first == UP  # a swipe up slows the game until the finger lifts
+        if first == DOWN:
+            self.jump_frames, self.jump_speed = JUMP_FRAMES, JUMP_SPEED
         for offset, seconds in offsets_and_seconds:
             at = (FINGER_AT[0] + offset[0], FINGER_AT[1] + offset[1])
             self.touch(self.frame, "move", at)
-            self.frame += max(1, round(seconds * 60))
+            self.advance(max(1, round(seconds * 60)), slow)
         self.touch(self.frame, "up", at)
-        self.frame += 1
+        self.advance(1)
+
+    def enchant(self, ahead, sideways=0.0):
+        """Swipe up, then steer the pointer: `ahead` units further than where it appears (4 units
+        in front of the runner), `sideways` units to the side; release enchants what it lit."""
+        seconds = max(abs(ahead), abs(sideways)) / POINTER_SPEED
+        dx = 120.0 * sideways / (seconds * POINTER_SPEED) if seconds else 0.0
+        dy = 120.0 * ahead / (seconds * POINTER_SPEED) if seconds else 0.0
+        if seconds == 0.0:
+            self.drag([(UP, 0.3)])
+        else:
+            self.drag([(UP, 0.1), (add(UP, (dx, dy)), seconds), (UP, 0.05)])
+
+    def jump(self):
+        """Swipe down: a jump 10 units long."""
+        self.drag([(DOWN, 0.1)])
 
     def steer(self, direction, seconds):
         """Holds the joystick to one side: 5 units a second sideways at the default speed."""
@@ -150,8 +221,65 @@ def level5():
     return run
 
 
+def level6():
+    # Lava. Right past the first grinder, left past the second; from the left lane send the pointer
+    # far ahead onto the banana, where the spider walking down that lane dies; jump the walls, and
+    # step right, away from the bat sweeping the left lane.
+    run = Run(tutorial=False)
+    run.until(8)
+    run.steer(RIGHT, 0.7)
+    run.until(30)
+    run.steer(LEFT, 1.4)
+    run.until(42)
+    run.enchant(64 - 42 - 4)
+    run.until(89)
+    run.jump()
+    run.until(100)
+    run.steer(RIGHT, 1.3)
+    return run
+
+
+def level7():
+    # Meadow. Into the left lane and onto the door: enchanted, it throws the runner over the
+    # closing walls. From the left lane the pointer goes ahead and right onto the cow, whose
+    # charge takes the spikes beside the grinder with it; follow it through the right lane,
+    # clear of the bat sweeping the left half.
+    run = Run(tutorial=False)
+    run.until(8)
+    run.steer(LEFT, 0.64)
+    run.until(14)
+    run.enchant(30 - 14 - 4)
+    run.door(29.5)
+    run.until(52)
+    run.enchant(62 - 52 - 4, 6.4)
+    run.until(58)
+    run.steer(RIGHT, 1.28)
+    return run
+
+
+def level8():
+    # Desert. Enchant the car just ahead and ride its boost; left of the grinder. One long sweep
+    # lights the cash machine and the toilet beyond it; run through the money, right of the
+    # spinning katanas that cut down the orcs, left of the second grinder, right of the spikes.
+    run = Run(tutorial=False)
+    run.until(8)
+    run.enchant(0)
+    run.car(12)
+    run.until(33)
+    run.steer(LEFT, 0.8)
+    run.until(44)
+    run.enchant(82 - 44 - 4)
+    run.until(70)
+    run.steer(RIGHT, 1.0)
+    run.until(86)
+    run.steer(LEFT, 0.52)
+    run.until(99)
+    run.steer(RIGHT, 0.82)
+    return run
+
+
 # The runs, in the game's level order.
-LEVELS = [level1, level2, level3, level4, level5]
+LEVELS = [level1, level2, level3, level4, level5, level6, level7, level8]
 
 
 def main():
