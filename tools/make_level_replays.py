@@ -278,8 +278,98 @@ def level8():
     return run
 
 
+def level9():
+    # Ice. The pointer far ahead onto the banana before the spider reaches it; right of the first
+    # spikes, left of the second; jump the pair of grinders; enchant the car and ride it past the
+    # bat's sweep.
+    run = Run(tutorial=False)
+    run.until(16)
+    run.enchant(36 - 16 - 4)
+    run.until(42)
+    run.steer(RIGHT, 0.44)
+    run.until(60)
+    run.steer(LEFT, 0.88)
+    run.until(72)
+    run.steer(RIGHT, 0.24)
+    run.until(81)
+    run.jump()
+    run.until(94)
+    run.enchant(100 - 94 - 4)
+    run.car(100)
+    return run
+
+
+def level10():
+    # Candy. Light the toilet on the left: the three orcs walking down the middle die on its
+    # katanas while the runner passes on the right; left of the spikes into the cow's lane; the
+    # cow charges through the grinder; jump the walls; the banana takes the spider.
+    run = Run(tutorial=False)
+    run.until(8)
+    run.steer(RIGHT, 0.6)
+    run.until(18)
+    run.enchant(40 - 18 - 4, -6)
+    run.until(46)
+    run.steer(LEFT, 0.9)
+    run.until(62)
+    run.enchant(70 - 62 - 4)
+    run.until(99)
+    run.jump()
+    run.until(108)
+    run.enchant(126 - 108 - 4)
+    return run
+
+
+def level11():
+    # Dusk. The car just ahead, then right of the first grinder at its speed and left of the
+    # second; the door throws the runner over the walls; one sweep lights the cash machine and
+    # the toilet beyond it; right of the katanas, left of the spikes, right of the last grinder.
+    run = Run(tutorial=False)
+    run.until(6)
+    run.enchant(0)
+    run.car(10)
+    run.until(18)
+    run.steer(RIGHT, 0.3)
+    run.until(37)
+    run.steer(LEFT, 1.3)
+    run.until(48)
+    run.enchant(62 - 48 - 4)
+    run.door(61.5)
+    run.until(83)
+    run.enchant(112 - 83 - 4)
+    run.until(98)
+    run.steer(RIGHT, 1.1)
+    run.until(117)
+    run.steer(LEFT, 0.9)
+    run.until(142)
+    run.steer(RIGHT, 0.5)
+    return run
+
+
+def level12():
+    # Finale. One sweep through the cash machine and the banana the spider walks onto; jump the
+    # grinders; the cow, ahead and to the right, clears the spikes; the door throws the runner
+    # over the walls; the car outruns the bat.
+    run = Run(tutorial=False)
+    run.until(8)
+    run.enchant(30 - 8 - 4)
+    run.until(47)
+    run.jump()
+    run.until(58)
+    run.enchant(66 - 58 - 4, 3.5)
+    run.until(62)
+    run.steer(RIGHT, 0.7)
+    run.until(84)
+    run.enchant(98 - 84 - 4)
+    run.door(97.5)
+    run.until(118)
+    run.enchant(0)
+    run.car(124)
+    return run
+
+
 # The runs, in the game's level order.
-LEVELS = [level1, level2, level3, level4, level5, level6, level7, level8]
+LEVELS = [level1, level2, level3, level4, level5, level6, level7, level8, level9, level10,
+          level11, level12]
 
 
 def main():
