@@ -62,17 +62,20 @@ class Game:
         return path
 
 
-def replay_frames(path):
-    """The replay's length in frames and the frame of its last input event."""
-    length, last = 0, 0
+def read_header(path):
+    """The replay's length in frames, the frame of its last input event and the level it states
+    (None when it states none)."""
+    length, last, level = 0, 0, None
     with open(path) as replay:
         for line in replay:
             words = line.split()
             if len(words) >= 2 and words[0] == "frames" and words[1].isdigit():
                 length = int(words[1])
+            elif len(words) >= 2 and words[0] == "level" and words[1].isdigit():
+                level = int(words[1])
             elif words and words[0].isdigit() and len(words) > 1:
                 last = int(words[0])
-    return length, last
+    return length, last, level
 
 
 def win_frame(game, arguments, length, last):
@@ -158,8 +161,10 @@ def main():
         game = Game(program, folder)
 
         def level_cells(number, path):
-            arguments = ["--level", str(number - 1), "--replay", path]
-            length, last = replay_frames(path)
+            length, last, level = read_header(path)
+            # A replay that names its level selects it; an older one needs --level.
+            arguments = ["--replay", path] if level is not None else [
+                "--level", str(number - 1), "--replay", path]
             won = win_frame(game, arguments, length, last)
             end = (won - 20) if won else min(length, last + 60)
             moments = [("start", START_FRAME), ("middle", max(START_FRAME + 1, end // 2)),
