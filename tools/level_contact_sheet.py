@@ -2,16 +2,17 @@
 """Draws every level at three moments of its winning replay, and the menus, into one image.
 
 Plays each assets/replays/Level<N>.replay headless in a phone-sized window (540x960 by default)
-and takes a screenshot as the run gets going, halfway to the win and just before it ("end"); then shoots
-the main menu in a landscape window (960x540). The cells are laid out and labelled with
-matplotlib, two levels to a row:
+and takes a screenshot as the run gets going ("start"), halfway to the win ("middle") and just
+before it ("end"); then shoots the main menu, the level menu, the shop and the settings in a
+landscape window (960x540). The cells are laid out and labelled with matplotlib, two levels to
+a row:
 
     tools/level_contact_sheet.py [--out build/level-contact-sheet.png] [--build build/release]
-                                 [--replays assets/replays] [--window 540x960]
+                                 [--replays assets/replays] [--window 540x960] [--jobs 4]
 
 The win is found by playing each replay to ever other lengths until the headless summary line
-says the level was won; when the game's summary does not say how a run ended, "near the end" is
-taken a second after the replay's last gesture.
+says the level was won; when the summary does not say so, "end" is taken a second after the
+replay's last gesture.
 """
 
 import argparse
@@ -31,6 +32,9 @@ import matplotlib.pyplot as plt  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 START_FRAME = 60  # a second in: play has begun and the runner is on its way
 MENU_WINDOW = "960x540"
+# The menus shot in MENU_WINDOW, each opened from the main menu by tapping its button there.
+MENUS = [("main menu", None), ("level menu", (387, 72)), ("shop", (480, 72)),
+         ("settings", (572, 72))]
 
 
 def build(tree):
@@ -60,6 +64,18 @@ class Game:
     def shoot(self, arguments, window, frame, path):
         self.run(arguments + ["--window", window, "--screenshot", path, "--at-frame", str(frame)])
         return path
+
+
+def tap_replay(folder, name, at):
+    """A replay that taps `at` (pixels from the lower left of the menu window) on frame 10."""
+    path = os.path.join(folder, name.replace(" ", "-") + ".replay")
+    width, height = MENU_WINDOW.split("x")
+    lines = ["spellrun-replay", "version 2 0.1.0", "seed 1", "step 0.016666666666666666",
+             "scene MainScene", "level 0", f"view {width} {height}", "frames 60",
+             f"10 touch down {at[0]} {at[1]} 0", f"11 touch up {at[0]} {at[1]} 0", "end 2"]
+    with open(path, "w") as replay:
+        replay.write("\n".join(lines) + "\n")
+    return path
 
 
 def read_header(path):
@@ -185,8 +201,15 @@ def main():
         cell_width = 240
         per_row = 3 * args.per_row
         rows = [(cells[i:i + per_row], cell_width) for i in range(0, len(cells), per_row)]
-        menu = game.shoot([], MENU_WINDOW, 30, os.path.join(folder, "menu.png"))
-        rows.append(([(menu, f"main menu at {MENU_WINDOW}")], cell_width * per_row // 2))
+        menus = []
+        for name, button in MENUS:
+            arguments = []
+            if button:
+                arguments = ["--replay", tap_replay(folder, name, button)]
+            png = game.shoot(arguments, MENU_WINDOW, 40, os.path.join(folder, f"{name}.png"))
+            menus.append((png, f"{name} at {MENU_WINDOW}"))
+        rows.append((menus[:2], cell_width * per_row // 2))
+        rows.append((menus[2:], cell_width * per_row // 2))
         sheet(rows, args.out)
     print(f"level_contact_sheet: wrote {args.out}")
 
