@@ -15,6 +15,11 @@ the replay of level i.
 
 A gesture's drag is measured in pixels from where the finger went down; the movement joystick
 reaches full deflection 120 pixels from its centre, so 150 pixels give a full, snapped axis.
+
+The later levels place their gestures by where the runner is on the track: `Run.until(z)` waits
+until an estimate of the runner's distance (running, slow motion, jumps, door jumps, car boosts
+that the run declares with `car` and `door`) reaches z. The enchant pointer enchants what it
+touches when the finger lifts, so two objects ahead take two gestures (`Run.enchant`).
 """
 
 import argparse
@@ -211,13 +216,21 @@ def level4():
 
 
 def level5():
-    # The car's boost, the grinder on the right, the cash machine's spray, the walls with a
-    # jump, the spikes on the left.
-    run = level2()
-    run.wait(3.1)
-    run.drag([(DOWN, 0.1)])
-    run.wait(1.5)
-    run.steer(LEFT, 0.9)
+    # The car just ahead; then the pointer ahead and right onto the cow: it charges down its
+    # lane into the grinder and takes it away, and the car's boost carries the runner through the
+    # middle behind it; the cash machine's spray, a jump over the walls, left of the spikes.
+    run = Run(tutorial=False)
+    run.until(10)
+    run.enchant(0)
+    run.car(14)
+    run.until(11)
+    run.enchant(30 - 11 - 4, 2)
+    run.until(50)
+    run.enchant(60 - 50 - 4)
+    run.until(72)
+    run.jump()
+    run.until(86)
+    run.steer(LEFT, 0.8)
     return run
 
 
@@ -258,9 +271,10 @@ def level7():
 
 
 def level8():
-    # Desert. Enchant the car just ahead and ride its boost; left of the grinder. One long sweep
-    # lights the cash machine and the toilet beyond it; run through the money, right of the
-    # spinning katanas that cut down the orcs, left of the second grinder, right of the spikes.
+    # Desert. Enchant the car just ahead and ride its boost; left of the grinder. Enchant the
+    # cash machine, then send the pointer far on to the toilet beyond it; run through the money,
+    # right of the spinning katanas that cut down the orcs, left of the second grinder, right of
+    # the spikes.
     run = Run(tutorial=False)
     run.until(8)
     run.enchant(0)
@@ -268,7 +282,9 @@ def level8():
     run.until(33)
     run.steer(LEFT, 0.8)
     run.until(44)
-    run.enchant(82 - 44 - 4)
+    run.enchant(56 - 44 - 4)
+    run.until(47)
+    run.enchant(82 - 47 - 4)
     run.until(70)
     run.steer(RIGHT, 1.0)
     run.until(86)
@@ -321,8 +337,8 @@ def level10():
 
 def level11():
     # Dusk. The car just ahead, then right of the first grinder at its speed and left of the
-    # second; the door throws the runner over the walls; one sweep lights the cash machine and
-    # the toilet beyond it; right of the katanas, left of the spikes, right of the last grinder.
+    # second; the door throws the runner over the walls; enchant the cash machine, then the
+    # toilet beyond it; right of the katanas, left of the spikes, right of the last grinder.
     run = Run(tutorial=False)
     run.until(6)
     run.enchant(0)
@@ -335,7 +351,9 @@ def level11():
     run.enchant(62 - 48 - 4)
     run.door(61.5)
     run.until(83)
-    run.enchant(112 - 83 - 4)
+    run.enchant(94 - 83 - 4)
+    run.until(86)
+    run.enchant(112 - 86 - 4)
     run.until(98)
     run.steer(RIGHT, 1.1)
     run.until(117)
@@ -346,12 +364,14 @@ def level11():
 
 
 def level12():
-    # Finale. One sweep through the cash machine and the banana the spider walks onto; jump the
+    # Finale. Enchant the cash machine, then the banana the spider walks onto; jump the
     # grinders; the cow, ahead and to the right, clears the spikes; the door throws the runner
     # over the walls; the car outruns the bat.
     run = Run(tutorial=False)
     run.until(8)
-    run.enchant(30 - 8 - 4)
+    run.enchant(20 - 8 - 4)
+    run.until(10.5)
+    run.enchant(30 - 10.5 - 4)
     run.until(47)
     run.jump()
     run.until(58)
