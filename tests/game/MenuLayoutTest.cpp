@@ -119,7 +119,8 @@ class MenuLayoutTest : public sr::test::EngineTest,
       const RectTransform* rect = object.GetComponent<RectTransform>();
       if (!object.ActiveInHierarchy() || rect == nullptr) continue;
       const bool moving = IsMovingHint(object.Name());
-      CheckBelow(*child, topLevel, false, overlapsMatter && !moving);
+      CheckBelow(*child, topLevel, false,
+                 overlapsMatter && !moving && !IsDrawnFromParts(object.Name()));
       if (FillsItsParent(*rect)) continue;
       const Placed placed = Measure(*rect);
       if (Empty(placed)) continue;
@@ -136,6 +137,9 @@ class MenuLayoutTest : public sr::test::EngineTest,
   static bool IsMovingHint(const std::string& name) {
     return name == "Hand1" || name == "Hand2" || name == "Hand3";
   }
+
+  // A locked level's lock is drawn from overlapping parts; to its siblings it is one shape.
+  static bool IsDrawnFromParts(const std::string& name) { return name == "Lock"; }
 
   void ExpectInsideTheView(const Placed& p) {
     const Vec2 view(static_cast<float>(sr::Screen::width), static_cast<float>(sr::Screen::height));
