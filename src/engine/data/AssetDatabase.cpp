@@ -8,7 +8,6 @@
 
 #include "engine/core/Scene.h"
 #include "engine/data/Loader.h"
-#include "engine/render/ModelLoader.h"
 
 namespace sr {
 namespace fs = std::filesystem;
@@ -133,8 +132,10 @@ const TemplateAsset* AssetDatabase::GetModel(std::string_view name) {
     errors.push_back(DataError{key, "", "not a valid model name"});
   } else if (owner == nullptr) {
     errors.push_back(DataError{Label(file), "", "no scene to keep models in"});
+  } else if (modelReader == nullptr) {
+    errors.push_back(DataError{Label(file), "", "no model reader is installed"});
   } else {
-    built = LoadModel(*owner, file, Label(file), asset->ids, errors);
+    built = modelReader(*owner, file, Label(file), asset->ids, errors);
   }
   Report(std::move(errors));
   if (built == nullptr) {

@@ -51,6 +51,12 @@ class AssetDatabase {
   /// looked for first), built as a template tree on first use; nullptr if it cannot be loaded.
   /// Node k of the model has the id k + 1.
   const TemplateAsset* GetModel(std::string_view name);
+  /// What builds a model file into a detached tree of scene objects (node k under id k + 1), its
+  /// faults naming `label`; the renderer installs its glTF reader, since meshes are its business.
+  using ModelReader = SceneObject* (*)(Scene& scene, const std::filesystem::path& file,
+                                       const std::string& label, IdScope& ids,
+                                       std::vector<DataError>& errors);
+  static void SetModelReader(ModelReader reader) { modelReader = reader; }
   /// Builds the named scene's objects, detached; false (faults reported) if it cannot.
   bool BuildScene(Scene& scene, const std::string& name, std::vector<SceneObject*>& roots);
 
@@ -68,6 +74,7 @@ class AssetDatabase {
   std::string Label(const std::filesystem::path& file) const;
 
   static inline AssetDatabase* current = nullptr;
+  static inline ModelReader modelReader = nullptr;
   std::filesystem::path root;
   Scene* owner = nullptr;
   std::unordered_map<std::string, std::unique_ptr<TemplateAsset>> templates;  // null: failed

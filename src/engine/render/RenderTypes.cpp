@@ -1,8 +1,10 @@
 #include "engine/render/RenderTypes.h"
 
+#include "engine/data/AssetDatabase.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Light.h"
+#include "engine/render/ModelLoader.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/Renderer.h"
@@ -19,6 +21,7 @@ void RegisterRenderTypes() {
   registry.Register<BlobShadow>("BlobShadow");
   registry.Register<ParticleSystem>("ParticleSystem");
   registry.Register<PostProcessVolume>("PostProcessVolume");
+  AssetDatabase::SetModelReader(&LoadModel);
 }
 
 }  // namespace sr
