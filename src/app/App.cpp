@@ -24,6 +24,7 @@
 #include "engine/platform/OffscreenContext.h"
 #include "engine/platform/Replay.h"
 #include "engine/platform/Runtime.h"
+#include "engine/platform/StartupTimer.h"
 #include "engine/platform/StateHash.h"
 #include "engine/platform/desktop/DesktopPlatform.h"
 #include "engine/platform/headless/HeadlessLoop.h"
@@ -422,6 +423,7 @@ int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Repla
   const Replay* replay = options.replayFile.empty() ? nullptr : &playback;
   if (const int refused = CheckPlan(options, plan, replay, assetsDir, err)) return refused;
   Runtime runtime(runOptions);
+  StartupTimer::Mark("runtime");
   if (plan.viewWidth > 0) {
     Screen::width = plan.viewWidth;
     Screen::height = plan.viewHeight;
@@ -435,6 +437,7 @@ int RunHeadlessWith(const CommandLine& options, const RunPlan& plan, const Repla
     }
   }
   if (!StartScene(runtime, plan.level, plan.scene, err)) return 1;
+  StartupTimer::Mark("scene loaded");
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   HeadlessLoop::Run(runtime, plan.frames, plan.step);
   out << SummaryLine(runtime);
@@ -492,6 +495,7 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
   const Replay* replay = options.replayFile.empty() ? nullptr : &playback;
   if (const int refused = CheckPlan(options, plan, replay, assetsDir, err)) return refused;
   Runtime runtime(runOptions);
+  StartupTimer::Mark("runtime");
   DesktopPlatform platform(runtime);
   std::string error;
   // The window opens first: the scene may read the screen's size as it starts.
@@ -500,6 +504,7 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
     return 1;
   }
   if (!StartScene(runtime, plan.level, plan.scene, err)) return 1;
+  StartupTimer::Mark("scene loaded");
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   const bool shotsWritten = platform.Run();
   if (!hookup.Save(err)) return 1;
@@ -524,6 +529,7 @@ int RunWindow(const CommandLine& options, const std::filesystem::path& assetsDir
                                defaults.width, defaults.height);
   std::unique_ptr<AudioDevice> audio = OpenAudio(options.mute);
   AudioDevice::SetCurrent(audio.get());
+  StartupTimer::Mark("audio device");
   const int result = RunWindowWith(options, plan, playback, assetsDir, err);
   AudioDevice::SetCurrent(nullptr);
   return result;
@@ -533,6 +539,7 @@ int RunWindow(const CommandLine& options, const std::filesystem::path& assetsDir
 
 int RunApp(int argc, const char* const* argv, const std::filesystem::path& executable,
            std::ostream& out, std::ostream& err) {
+  StartupTimer::Begin();
   CommandLine options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {
@@ -545,6 +552,7 @@ int RunApp(int argc, const char* const* argv, const std::filesystem::path& execu
   }
   Log::SetLevel(options.logLevel);
   RegisterTypes();
+  StartupTimer::Mark("types registered");
   const std::filesystem::path assetsDir = Runtime::DefaultAssetsDir(executable);
   if (options.checkAssets) return CheckAssets(assetsDir, out, err);
   if (options.checkLevels) return CheckLevelsCommand(assetsDir, out, err);

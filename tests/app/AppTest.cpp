@@ -99,6 +99,34 @@ TEST_F(AppTest, TheSeedIsAcceptedAndZeroFramesRunNothing) {
       IsSummary(out.str(), "spellrun: frames=0 game_time=0\\.000 objects=[0-9]+", "in menu"));
 }
 
+// A benchmark reads where the start-up's time goes from these lines: each phase once, in order,
+// its milliseconds counting up, and the first frame with the steady clock's reading.
+TEST_F(AppTest, AtDebugLevelTheStartIsLoggedPhaseByPhaseUpToTheFirstFrameOnce) {
+  const std::string dataDir = DataDir();
+  std::vector<std::string> logged;
+  Log::SetSink([&](LogLevel, std::string_view line) {
+    if (line.rfind("start-up: ", 0) == 0) logged.emplace_back(line);
+  });
+  const int status =
+      Run({"--headless", "--frames", "3", "--log-level", "debug", "--data-dir", dataDir.c_str()});
+  Log::SetSink({});
+  ASSERT_EQ(status, 0) << err.str();
+  const std::regex phase(
+      "start-up: ([a-z ]+) ([0-9.]+) ms \\(\\+[0-9.]+ ms\\)(; steady clock [0-9.]+ s)?");
+  std::vector<std::string> names;
+  double last = 0.0;
+  for (const std::string& line : logged) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, phase)) << line;
+    names.push_back(match[1]);
+    EXPECT_GE(std::stod(match[2]), last) << line;
+    last = std::stod(match[2]);
+    EXPECT_EQ(match[3].matched, match[1] == "first frame") << line;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"types registered", "runtime", "scene loaded",
+                                             "first frame"}));
+}
+
 TEST_F(AppTest, AnUnknownSceneExitsOneNamingIt) {
   const std::string dataDir = DataDir();
   std::vector<std::string> logged;

@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/GuiLayer.h"
 #include "engine/platform/Runtime.h"
+#include "engine/platform/StartupTimer.h"
 #include "engine/platform/desktop/SdlKeys.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
@@ -95,6 +96,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     Close();
     return false;
   }
+  StartupTimer::Mark("window and GL context");
   SetWindowIcon();
   UpdateScreenSize();
   renderer = std::make_unique<GlRenderer>(runtime.GetScene());
@@ -104,8 +106,10 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     return false;
   }
   runtime.GetScene().AddSystem(*renderer);
+  StartupTimer::Mark("renderer");
   gui = std::make_unique<GuiLayer>(gles);
   runtime.GetScene().AddSystem(*gui);  // after the renderer: the GUI draws over the scene
+  StartupTimer::Mark("GUI layer");
   return true;
 }
 
@@ -217,6 +221,7 @@ bool DesktopPlatform::Frame(double realDelta) {
   ApplySwapInterval();
   UpdateGuiView();
   runtime.Tick(realDelta);
+  if (StartupTimer::Waiting()) StartupTimer::Mark("first frame ticked");
   const int64_t frame = Time::frameCount;
   bool end = false;
   if (options.screenshotFrame > 0 && frame == options.screenshotFrame) {
@@ -226,8 +231,18 @@ bool DesktopPlatform::Frame(double realDelta) {
   if (screenshotRequested && !WriteScreenshot(NextNumberedScreenshot())) screenshotFailed = true;
   screenshotRequested = false;
   SDL_GL_SwapWindow(window);
+  if (StartupTimer::Waiting()) ShowedFirstFrame();
   if (options.frames >= 0 && frame >= options.frames) end = true;
   return !end;
+}
+
+// The first frame's time includes its drawing: a swap may return before the driver has drawn.
+void DesktopPlatform::ShowedFirstFrame() {
+  if (Log::Level() <= LogLevel::Debug) {
+    StartupTimer::Mark("first swap");
+    glFinish();
+  }
+  StartupTimer::FirstFrame();
 }
 
 void DesktopPlatform::HandleEvent(const SDL_Event& event) {

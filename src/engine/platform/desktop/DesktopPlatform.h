@@ -104,6 +104,7 @@ class DesktopPlatform {
   int PacedFrameRate() const;
   void Pace(uint64_t frameStart);
   bool WriteScreenshot(const std::filesystem::path& file);
+  void ShowedFirstFrame();
 
   static constexpr int kPausedFrameRate = 10;  // frames per second while paused
 
