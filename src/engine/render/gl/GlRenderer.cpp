@@ -16,6 +16,7 @@
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/GlShaders.h"
+#include "engine/render/gl/GlTexture.h"
 
 namespace sr {
 namespace {
@@ -308,9 +309,7 @@ void GlRenderer::UploadParticleAtlas() {
   const std::vector<uint8_t> pixels = ParticleAtlas::Paint();
   glGenTextures(1, &particleAtlas);
   glBindTexture(GL_TEXTURE_2D, particleAtlas);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ParticleAtlas::kWidth, ParticleAtlas::kHeight, 0,
-               GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  gl::UploadMipmapped(ParticleAtlas::kWidth, ParticleAtlas::kHeight, 4, pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -403,8 +402,7 @@ GLuint GlRenderer::Texture(const std::string& name) {
   }
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  gl::UploadMipmapped(width, height, 4, pixels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   stbi_image_free(pixels);

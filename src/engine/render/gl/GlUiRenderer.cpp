@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/gl/GlTexture.h"
 #include "engine/ui/UiTexture.h"
 
 namespace sr {
@@ -127,15 +128,12 @@ GLuint GlUiRenderer::Texture(const UiTexture& texture) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const bool coverage = texture.Channels() == 1;
-  glTexImage2D(GL_TEXTURE_2D, 0, coverage ? GL_R8 : GL_RGBA8, texture.Width(), texture.Height(), 0,
-               coverage ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture.Pixels().data());
+  gl::UploadMipmapped(texture.Width(), texture.Height(), texture.Channels(),
+                      texture.Pixels().data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glGenerateMipmap(GL_TEXTURE_2D);
   textures.emplace(texture.Id(), id);
   return id;
 }
