@@ -37,6 +37,18 @@ class GlTextureTest : public ::testing::Test {
     return pixels;
   }
 
+  // Every level below the bound texture's first holds what MipChain makes of `pixels`.
+  void ExpectLevelsBelow(const std::vector<uint8_t>& pixels, int width, int height, int channels) {
+    const std::vector<MipLevel> chain = MipChain(pixels.data(), width, height, channels);
+    for (size_t i = 0; i < chain.size(); ++i) {
+      EXPECT_EQ(Level(static_cast<int>(i + 1), chain[i].width, chain[i].height, channels),
+                chain[i].pixels)
+          << channels << " channel(s), level " << i + 1;
+    }
+    glDeleteTextures(1, &texture);
+    texture = 0;
+  }
+
   // Odd sizes, so that rows are not multiples of four bytes and levels are not exact halves.
   static std::vector<uint8_t> Pattern(int width, int height, int channels) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width * height * channels));
@@ -56,14 +68,7 @@ TEST_F(GlTextureTest, EveryLevelHoldsTheChainMadeOnTheCpu) {
     Bind();
     gl::UploadMipmapped(width, height, channels, pixels.data());
     EXPECT_EQ(Level(0, width, height, channels), pixels) << channels << " channel(s)";
-    const std::vector<MipLevel> chain = MipChain(pixels.data(), width, height, channels);
-    for (size_t i = 0; i < chain.size(); ++i) {
-      EXPECT_EQ(Level(static_cast<int>(i + 1), chain[i].width, chain[i].height, channels),
-                chain[i].pixels)
-          << channels << " channel(s), level " << i + 1;
-    }
-    glDeleteTextures(1, &texture);
-    texture = 0;
+    ExpectLevelsBelow(pixels, width, height, channels);
   }
 }
 
@@ -81,14 +86,7 @@ TEST_F(GlTextureTest, TheChainIsTheOneLlvmpipeWouldGenerate) {
     glTexImage2D(GL_TEXTURE_2D, 0, channels == 1 ? GL_R8 : GL_RGBA8, width, height, 0,
                  channels == 1 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    const std::vector<MipLevel> chain = MipChain(pixels.data(), width, height, channels);
-    for (size_t i = 0; i < chain.size(); ++i) {
-      EXPECT_EQ(Level(static_cast<int>(i + 1), chain[i].width, chain[i].height, channels),
-                chain[i].pixels)
-          << channels << " channel(s), level " << i + 1;
-    }
-    glDeleteTextures(1, &texture);
-    texture = 0;
+    ExpectLevelsBelow(pixels, width, height, channels);
   }
 }
 
