@@ -15,6 +15,7 @@
 #include "app/LevelCheck.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SynthesisWorkers.h"
 #include "engine/audio/Wav.h"
 #include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/core/Scene.h"
@@ -495,6 +496,10 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
   const Replay* replay = options.replayFile.empty() ? nullptr : &playback;
   if (const int refused = CheckPlan(options, plan, replay, assetsDir, err)) return refused;
   Runtime runtime(runOptions);
+  // A window's sounds are made beside the main thread while the scene loads and its first frames
+  // draw; headless runs make them in the loading call, so that every run plays the same.
+  if (const size_t threads = SynthesisWorkers::DefaultThreads(); threads > 0)
+    ClipLibrary::Current().SynthesizeOn(std::make_shared<SynthesisWorkers>(threads));
   StartupTimer::Mark("runtime");
   DesktopPlatform platform(runtime);
   std::string error;

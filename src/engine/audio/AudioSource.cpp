@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/audio/ClipLibrary.h"
 #include "engine/core/Log.h"
@@ -27,7 +28,7 @@ void FieldCodec<AudioClipRef>::Read(const Json& j, AudioClipRef& out, ReadContex
   // first played in the middle of a level.
   if (ctx.Assets() != nullptr && AssetDatabase::HasCurrent() &&
       ctx.Assets() == &AssetDatabase::Current())
-    ClipLibrary::Current().Get(name);
+    ClipLibrary::Current().Request(name);
 }
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
@@ -44,9 +45,11 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
 
 namespace {
 
-std::shared_ptr<const AudioClip> Resolve(const AudioClipRef& ref) {
+// The clip if it is made; `pending` says whether it is still being made on a worker.
+std::shared_ptr<const AudioClip> Resolve(const AudioClipRef& ref, bool& pending) {
+  pending = false;
   if (ref.IsEmpty()) return nullptr;
-  return ClipLibrary::Current().Get(ref.name);
+  return ClipLibrary::Current().GetIfReady(ref.name, pending);
 }
 
 float Level(float value) {
@@ -62,15 +65,21 @@ void AudioSource::Play() {
   }
   ReleaseMain();
   AudioDevice* current = AudioDevice::Current();
-  const std::shared_ptr<const AudioClip> resolved = Resolve(clip);
+  bool pending = false;
+  const std::shared_ptr<const AudioClip> resolved = Resolve(clip, pending);
+  mainWaits = current != nullptr && pending;
   if (current == nullptr || resolved == nullptr) return;
-  if (device != current) {  // what played was on a device that is gone
+  StartMain(*current, resolved);
+}
+
+void AudioSource::StartMain(AudioDevice& current, const std::shared_ptr<const AudioClip>& made) {
+  if (device != &current) {  // what played was on a device that is gone
     oneShots.clear();
     fading.clear();
   }
-  device = current;
+  device = &current;
   mainLevel = fadeIn > 0.0f ? 0.0f : 1.0f;
-  mainVoice = device->Play(resolved, Level(volume) * mainLevel, loop);
+  mainVoice = device->Play(made, Level(volume) * mainLevel, loop);
 }
 
 void AudioSource::OnEnterScene() {
@@ -85,22 +94,60 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     return;
   }
   AudioDevice* current = AudioDevice::Current();
-  const std::shared_ptr<const AudioClip> resolved = Resolve(oneShot);
-  if (current == nullptr || resolved == nullptr) return;
-  if (device != current) {
+  bool pending = false;
+  const std::shared_ptr<const AudioClip> resolved = Resolve(oneShot, pending);
+  if (current == nullptr) return;
+  const float scale = std::max(0.0f, volumeScale);
+  if (resolved == nullptr) {
+    if (pending) waitingShots.push_back(WaitingShot{oneShot, scale});
+    return;
+  }
+  StartOneShot(*current, resolved, scale);
+}
+
+void AudioSource::StartOneShot(AudioDevice& current, const std::shared_ptr<const AudioClip>& made,
+                               float scale) {
+  if (device != &current) {
     oneShots.clear();
     fading.clear();
     mainVoice = 0;
   }
-  device = current;
+  device = &current;
   ForgetFinished();
-  const float scale = std::max(0.0f, volumeScale);
-  const VoiceId voice = device->Play(resolved, Level(Level(volume) * scale), false);
+  const VoiceId voice = device->Play(made, Level(Level(volume) * scale), false);
   if (voice != 0) oneShots.push_back(OneShot{voice, scale});
+}
+
+// A clip still being made when it was played starts from its beginning once it is made: late
+// by the frames it took, rather than never (a loop started once would stay silent).
+void AudioSource::StartWhatIsReady() {
+  AudioDevice* current = AudioDevice::Current();
+  if (current == nullptr) {
+    mainWaits = false;
+    waitingShots.clear();
+    return;
+  }
+  bool pending = false;
+  if (mainWaits) {
+    const std::shared_ptr<const AudioClip> made = Resolve(clip, pending);
+    mainWaits = pending;
+    if (made != nullptr) StartMain(*current, made);
+  }
+  for (size_t i = 0; i < waitingShots.size();) {
+    const std::shared_ptr<const AudioClip> made = Resolve(waitingShots[i].clip, pending);
+    if (made != nullptr) StartOneShot(*current, made, waitingShots[i].scale);
+    if (pending) {
+      ++i;
+    } else {
+      waitingShots.erase(waitingShots.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 }
 
 void AudioSource::Stop() {
   ReleaseMain();
+  mainWaits = false;
+  waitingShots.clear();
   if (OnDevice()) {
     for (const OneShot& shot : oneShots)
       device->Stop(shot.voice);
@@ -109,7 +156,7 @@ void AudioSource::Stop() {
 }
 
 bool AudioSource::IsPlaying() const {
-  return OnDevice() && device->IsPlaying(mainVoice);
+  return mainWaits || (OnDevice() && device->IsPlaying(mainVoice));
 }
 
 void AudioSource::SetVolume(float value) {
@@ -128,6 +175,7 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::OnFrame() {
+  if (mainWaits || !waitingShots.empty()) StartWhatIsReady();
   if (!OnDevice()) return;
   const float step = Time::unscaledDeltaTime;
   if (mainVoice != 0 && mainLevel < 1.0f) {
@@ -182,8 +230,10 @@ void AudioSource::StopVoices() {
       device->Stop(voice.voice);
   }
   mainVoice = 0;
+  mainWaits = false;
   oneShots.clear();
   fading.clear();
+  waitingShots.clear();
 }
 
 void AudioSource::ForgetFinished() {

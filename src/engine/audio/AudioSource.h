@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,13 @@ class AudioSource : public Behaviour {
 
   /// Plays `clip` from its beginning as the main voice, restarting it if it was playing (the old
   /// voice fades out beside it). Like PlayOneShot, does nothing unless the source is enabled and
-  /// active.
+  /// active. A clip still being made (ClipLibrary's workers) starts at the first frame it is
+  /// ready, and counts as playing meanwhile.
   void Play();
   /// Stops every one-shot of this source, and the main voice (over `fadeOut`).
   void Stop();
-  /// Plays `oneShot` once at volume × `volumeScale`, cutting off nothing else.
+  /// Plays `oneShot` once at volume × `volumeScale`, cutting off nothing else; one still being
+  /// made starts at the first frame it is ready, unless the source is stopped first.
   void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
   /// True while the main voice sounds (one-shots do not count).
   bool IsPlaying() const;
@@ -53,7 +56,7 @@ class AudioSource : public Behaviour {
 
   /// Plays when `playOnEnable` is set.
   void OnEnable() override;
-  /// Moves the fades on.
+  /// Starts what waited for its clip, and moves the fades on.
   void OnFrame() override;
   /// Stops every voice of this source.
   void OnDisable() override;
@@ -71,6 +74,14 @@ class AudioSource : public Behaviour {
     VoiceId voice = 0;
     float level = 1.0f;  // of `volume`, falling to 0
   };
+  struct WaitingShot {
+    AudioClipRef clip;  // still being made when it was played
+    float scale = 1.0f;
+  };
+  void StartMain(AudioDevice& current, const std::shared_ptr<const AudioClip>& made);
+  void StartOneShot(AudioDevice& current, const std::shared_ptr<const AudioClip>& made,
+                    float scale);
+  void StartWhatIsReady();
   bool OnDevice() const;
   void ReleaseMain();
   void StopVoices();
@@ -81,6 +92,8 @@ class AudioSource : public Behaviour {
   float mainLevel = 1.0f;  // of `volume`, rising to 1 while the main voice fades in
   std::vector<OneShot> oneShots;
   std::vector<Fading> fading;  // main voices on their way out
+  bool mainWaits = false;      // Play() was asked while `clip` was still being made
+  std::vector<WaitingShot> waitingShots;
 };
 
 /// Registers the audio components with the type registry, so data can name them.

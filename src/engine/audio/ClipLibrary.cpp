@@ -1,12 +1,15 @@
 #include "engine/audio/ClipLibrary.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "engine/audio/SoundRecipe.h"
+#include "engine/audio/SynthesisWorkers.h"
 #include "engine/core/RunStatic.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/DataError.h"
@@ -22,10 +25,31 @@ bool ClipLibrary::Has(std::string_view name) const {
          fs::is_regular_file(folder / (std::string(name) + ".json"), ec);
 }
 
-std::shared_ptr<const AudioClip> ClipLibrary::Get(std::string_view name) {
+ClipLibrary::~ClipLibrary() {
+  WaitForAll();
+}
+
+void ClipLibrary::SynthesizeOn(std::shared_ptr<SynthesisWorkers> synthesisWorkers) {
+  WaitForAll();
+  workers = std::move(synthesisWorkers);
+}
+
+void ClipLibrary::WaitForAll() {
+  for (auto& [name, entry] : clips) {
+    if (entry.made.valid()) entry.clip = entry.made.get();
+  }
+}
+
+void ClipLibrary::Request(std::string_view name) {
+  Find(name);
+}
+
+// Reads and checks the recipe the first time `name` is asked for; the synthesis, the slow
+// part, goes to a worker when there are workers.
+ClipLibrary::Entry& ClipLibrary::Find(std::string_view name) {
   if (auto known = clips.find(name); known != clips.end()) return known->second;
   const std::string key(name);
-  std::shared_ptr<const AudioClip>& slot = clips[key];
+  Entry& entry = clips[key];
   const std::string label = "sounds/" + key + ".json";
   std::vector<DataError> errors;
   std::string text;
@@ -43,10 +67,41 @@ std::shared_ptr<const AudioClip> ClipLibrary::Get(std::string_view name) {
   }
   SoundRecipe recipe;
   if (errors.empty() && ParseSoundRecipe(text, label, recipe, errors)) {
-    slot = std::make_shared<const AudioClip>(SynthesizeSound(recipe, key));
+    if (workers == nullptr) {
+      entry.clip = std::make_shared<const AudioClip>(SynthesizeSound(recipe, key));
+    } else {
+      auto promise = std::make_shared<std::promise<std::shared_ptr<const AudioClip>>>();
+      entry.made = promise->get_future();
+      workers->Submit([promise, recipe = std::move(recipe), key] {
+        try {
+          promise->set_value(std::make_shared<const AudioClip>(SynthesizeSound(recipe, key)));
+        } catch (...) {
+          promise->set_exception(std::current_exception());  // rethrown where it is waited for
+        }
+      });
+    }
   }
   LogDataErrors(errors);
-  return slot;
+  return entry;
+}
+
+std::shared_ptr<const AudioClip> ClipLibrary::Get(std::string_view name) {
+  Entry& entry = Find(name);
+  if (entry.made.valid()) entry.clip = entry.made.get();
+  return entry.clip;
+}
+
+std::shared_ptr<const AudioClip> ClipLibrary::GetIfReady(std::string_view name, bool& pending) {
+  Entry& entry = Find(name);
+  pending = false;
+  if (entry.made.valid()) {
+    if (entry.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      pending = true;
+      return nullptr;
+    }
+    entry.clip = entry.made.get();
+  }
+  return entry.clip;
 }
 
 std::vector<DataError> ClipLibrary::CheckAll(const fs::path& soundsFolder) {

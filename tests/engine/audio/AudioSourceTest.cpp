@@ -262,9 +262,9 @@ TEST_F(AudioSourceTest, ClipsASceneNamesAreMadeWhileItLoads) {
       {"id": 2, "name": "Faulty", "components": [
       {"type": "AudioSource", "fields": {"clip": "broken"}}]}]})"));
   // Made (or reported) by the load, before anything plays; a clip nothing names waits.
-  EXPECT_TRUE(ClipLibrary::Current().IsMade("tone"));
-  EXPECT_TRUE(ClipLibrary::Current().IsMade("broken"));
-  EXPECT_FALSE(ClipLibrary::Current().IsMade("blip"));
+  EXPECT_TRUE(ClipLibrary::Current().WasRequested("tone"));
+  EXPECT_TRUE(ClipLibrary::Current().WasRequested("broken"));
+  EXPECT_FALSE(ClipLibrary::Current().WasRequested("blip"));
   EXPECT_TRUE(device.Played().empty());
   EXPECT_TRUE(Log().Contains("sounds/broken.json"));
   const size_t errors = Log().Count(LogLevel::Error);
