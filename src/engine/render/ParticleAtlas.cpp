@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 namespace sr {
 namespace {
@@ -137,6 +139,33 @@ std::vector<uint8_t> ParticleAtlas::Paint() {
     }
   }
   return pixels;
+}
+
+namespace {
+
+std::mutex paintingMutex;
+
+std::shared_future<std::vector<uint8_t>>& Painting() {
+  static std::shared_future<std::vector<uint8_t>> painting;
+  return painting;
+}
+
+// The painting under way or done; started by `policy` if none is.
+std::shared_future<std::vector<uint8_t>> StartPainting(std::launch policy) {
+  const std::lock_guard<std::mutex> lock(paintingMutex);
+  if (!Painting().valid()) Painting() = std::async(policy, &ParticleAtlas::Paint).share();
+  return Painting();
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& ParticleAtlas::Pixels() {
+  // The future kept in Painting() holds the pixels for the rest of the process.
+  return StartPainting(std::launch::deferred).get();
+}
+
+void ParticleAtlas::PaintAhead() {
+  StartPainting(std::launch::async);
 }
 
 std::shared_ptr<const Mesh> ParticleAtlas::SpriteMesh() {

@@ -23,6 +23,12 @@ class ParticleAtlas {
   /// RGBA pixels, top row first, kWidth × kHeight; sprite i fills cell (i % kColumns, i /
   /// kColumns).
   static std::vector<uint8_t> Paint();
+  /// The pixels Paint makes, painted once per process: by the thread PaintAhead started, else
+  /// by the first caller.
+  static const std::vector<uint8_t>& Pixels();
+  /// Starts painting the atlas for Pixels() on a thread of its own, so that it is done while
+  /// the caller goes on (loading the GL driver). Only where the platform has threads.
+  static void PaintAhead();
 
   /// A unit quad per sprite, one sub-mesh each (sub-mesh index = sprite), facing −z like
   /// Primitive::Quad, its texture coordinates inside that sprite's cell. Built once per process.

@@ -16,6 +16,7 @@
 #include "engine/platform/Runtime.h"
 #include "engine/platform/StartupTimer.h"
 #include "engine/platform/desktop/SdlKeys.h"
+#include "engine/render/ParticleAtlas.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
 #include "engine/services/Social.h"
@@ -92,6 +93,8 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     Close();
     return false;
   }
+  // Painted while the GL driver loads, which takes the main thread's time in the meanwhile.
+  ParticleAtlas::PaintAhead();
   if (!CreateContext(error)) {
     Close();
     return false;

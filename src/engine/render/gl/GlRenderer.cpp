@@ -306,7 +306,7 @@ void GlRenderer::BindSprites(const Material& material, bool sprites) {
 }
 
 void GlRenderer::UploadParticleAtlas() {
-  const std::vector<uint8_t> pixels = ParticleAtlas::Paint();
+  const std::vector<uint8_t>& pixels = ParticleAtlas::Pixels();
   glGenTextures(1, &particleAtlas);
   glBindTexture(GL_TEXTURE_2D, particleAtlas);
   gl::UploadMipmapped(ParticleAtlas::kWidth, ParticleAtlas::kHeight, 4, pixels.data());
