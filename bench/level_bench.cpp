@@ -5,6 +5,7 @@
 // install. A second, idle run of each level sits on the menu, since a replay leaves it at once.
 //
 //   level_bench [--levels 1,3] [--no-draw] [--runs K] [--menu-frames N] [--results-frames N]
+//               [--worst K]
 //
 // Times: each headless level is played K times (default 3) and every frame keeps its fastest
 // run, so a busy machine's preemptions drop out while a hitch the game makes (the same frame in
@@ -132,6 +133,7 @@ class OffscreenDrawing {
 
 bool trace = false;
 int64_t showBatchesAt = 0;
+size_t worstListed = 0;  // how many of the slowest frames after the first second to list
 uint64_t driverAllocations = 0;
 
 // Whether the allocation being made comes from inside the GL driver: llvmpipe compiles a shader
@@ -283,6 +285,24 @@ void KeepFastest(RunResult& best, const RunResult& run) {
     best.frames[i].ms = std::min(best.frames[i].ms, run.frames[i].ms);
 }
 
+// The slowest frames after the first second, slowest first: where to look for a hitch in play.
+void PrintWorstFrames(const RunResult& run, double mean) {
+  if (worstListed == 0 || run.frames.size() <= static_cast<size_t>(kWarmUpFrames)) return;
+  std::vector<size_t> order;
+  order.reserve(run.frames.size());
+  for (size_t i = static_cast<size_t>(kWarmUpFrames); i < run.frames.size(); ++i)
+    order.push_back(i);
+  const size_t listed = std::min(worstListed, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(listed), order.end(),
+                    [&](size_t a, size_t b) { return run.frames[a].ms > run.frames[b].ms; });
+  for (size_t k = 0; k < listed; ++k) {
+    const FrameSample& frame = run.frames[order[k]];
+    std::printf("         frame %6zu %10.3f ms %6.1fx mean  %-12s %llu allocs\n", order[k] + 1,
+                frame.ms, frame.ms / mean, kScreenNames[static_cast<size_t>(frame.screen)],
+                static_cast<unsigned long long>(frame.allocations));
+  }
+}
+
 void PrintTimes(int level, const char* mode, const RunResult& run) {
   std::vector<double> ms;
   ms.reserve(run.frames.size());
@@ -306,6 +326,7 @@ void PrintTimes(int level, const char* mode, const RunResult& run) {
   std::printf("%5d  %-8s %6zu %10.3f %10.3f %10.3f %8.1f %7zu %10.3f %8.1f %10.1f  %s\n", level,
               mode, ms.size(), mean, p99, worst, worst / mean, worstAt + 1, settled, settled / mean,
               run.firstFrameMs, run.won ? "won" : "NOT WON");
+  PrintWorstFrames(run, mean);
 }
 
 void PrintScreens(int level, const char* mode, const std::array<ScreenFigures, kScreens>& screens) {
@@ -343,6 +364,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       trace = true;
     } else if (arg == "--show-batches" && hasValue) {
       showBatchesAt = std::atoll(argv[++i]);
+    } else if (arg == "--worst" && hasValue) {
+      worstListed = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
     } else if (arg == "--no-draw") {
       options.draw = false;
     } else if (arg == "--levels" && hasValue) {
@@ -371,7 +394,7 @@ int Main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: level_bench [--levels 1,3] [--no-draw] [--runs K] [--menu-frames N>60] "
-                 "[--results-frames N]\n");
+                 "[--results-frames N] [--worst K]\n");
     return 2;
   }
   Log::SetSink([](LogLevel level, std::string_view text) {

@@ -4,6 +4,7 @@
 
 namespace sr {
 
+struct CastTable;
 class SceneObject;
 class Transform;
 
@@ -32,6 +33,7 @@ class Component : public Object {
  private:
   friend class SceneObject;
   SceneObject* owner = nullptr;
+  CastTable* casts = nullptr;  // of the concrete type, set as the component is attached
   bool isBehaviour = false;
 };
 

@@ -20,6 +20,7 @@ void SceneObject::SetActive(bool value) {
 Component& SceneObject::Attach(std::unique_ptr<Component> component, uint32_t hooks) {
   component->owner = this;
   Component& added = *component;
+  added.casts = &CastTableOf(typeid(added));
   if (auto* behaviour = dynamic_cast<Behaviour*>(&added)) {
     added.isBehaviour = true;
     behaviour->hooks = hooks;

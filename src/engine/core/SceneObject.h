@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
@@ -96,13 +97,20 @@ T* Component::GetComponent() const {
   return GetObject().template GetComponent<T>();
 }
 
+// Through the concrete type's cast table: a lookup passing many components asks each one a
+// question its type has mostly been asked before.
 template <class T>
 T* SceneObject::As(Component& component) {
-  if constexpr (std::is_final_v<T>) {
-    return typeid(component) == typeid(T) ? static_cast<T*>(&component) : nullptr;
-  } else {
-    return dynamic_cast<T*>(&component);
+  const size_t target = CastTargetId<std::remove_cv_t<T>>();
+  if (target >= CastTable::kTargets) return dynamic_cast<T*>(&component);
+  int32_t& offset = component.casts->offsets[target];
+  char* const base = reinterpret_cast<char*>(&component);
+  if (offset == CastTable::kUnknown) {
+    T* const cast = dynamic_cast<T*>(&component);
+    offset = cast == nullptr ? CastTable::kNone
+                             : static_cast<int32_t>(reinterpret_cast<char*>(cast) - base);
   }
+  return offset == CastTable::kNone ? nullptr : reinterpret_cast<T*>(base + offset);
 }
 
 template <class T>

@@ -82,20 +82,39 @@ Canvas* RectTransform::DrivingCanvas() const {
 }
 
 void RectTransform::ApplyLayout() {
-  ApplyOwnPosition();
-  for (const Transform* child : GetTransform().Children()) {
-    if (auto* childRect = child->GetObject().GetComponent<RectTransform>()) {
-      childRect->ApplyLayout();
-    }
+  if (const RectTransform* parentRect = ParentRect()) {
+    const UiRect parent = parentRect->Rect();
+    LayOut(&parent);
+  } else {
+    LayOut(nullptr);
   }
+}
+
+// Hands each child this rect as computed here, so a layout costs one visit per element rather
+// than a walk up to the canvas for every size and anchor it needs.
+void RectTransform::LayOut(const UiRect* parent) {
+  Vec2 size;
+  if (const Canvas* canvas = DrivingCanvas()) {
+    size = canvas->CanvasSize();
+  } else {
+    const Vec2 parentSize = parent != nullptr ? parent->size : Vec2(0.0f);
+    size = glm::max(parentSize * (anchorMax - anchorMin) + sizeDelta, Vec2(0.0f));
+    MoveTo(parent != nullptr ? AnchorIn(*parent) : Vec2(0.0f));
+  }
+  const UiRect own{-pivot * size, size};
+  for (const Transform* child : GetTransform().Children()) {
+    if (auto* childRect = child->GetObject().GetComponent<RectTransform>()) childRect->LayOut(&own);
+  }
+}
+
+Vec2 RectTransform::AnchorIn(const UiRect& parent) const {
+  const Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
+  return parent.min + anchor * parent.size;
 }
 
 Vec2 RectTransform::AnchorReference() const {
   const RectTransform* parentRect = ParentRect();
-  if (parentRect == nullptr) return Vec2(0.0f);
-  const UiRect parent = parentRect->Rect();
-  const Vec2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
-  return parent.min + anchor * parent.size;
+  return parentRect != nullptr ? AnchorIn(parentRect->Rect()) : Vec2(0.0f);
 }
 
 void RectTransform::SetWorldPosition(Vec3 world) {
@@ -115,7 +134,10 @@ void RectTransform::PlaceAt(SceneObject& object, Vec3 world) {
 
 void RectTransform::ApplyOwnPosition() {
   if (DrivingCanvas() != nullptr) return;
-  const Vec2 reference = AnchorReference();
+  MoveTo(AnchorReference());
+}
+
+void RectTransform::MoveTo(Vec2 reference) {
   Transform& t = GetTransform();
   const Vec3 current = t.LocalPosition();
   const Vec3 wanted(reference + anchoredPosition, current.z);

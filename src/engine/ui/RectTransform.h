@@ -86,8 +86,12 @@ class RectTransform final : public Behaviour {
 
  private:
   void ApplyOwnPosition();
+  void LayOut(const UiRect* parent);
+  // Puts the pivot at `reference` + anchoredPosition in the parent's space.
+  void MoveTo(Vec2 reference);
   // The point of the parent rect that anchoredPosition counts from, in its local space.
   Vec2 AnchorReference() const;
+  Vec2 AnchorIn(const UiRect& parent) const;
 
   Vec2 anchorMin{0.5f};         ///< lower-left anchor, fraction of the parent rect
   Vec2 anchorMax{0.5f};         ///< upper-right anchor, fraction of the parent rect

@@ -293,6 +293,42 @@ TEST_F(SceneTest, ComponentsInChildrenAndParent) {
   EXPECT_EQ(GetScene().FindComponent<SpecialMarker>(), &deepMarker);
 }
 
+// An interface a component implements beside its Behaviour base, so that it sits at an offset
+// inside the component rather than at its start.
+class Numbered {
+ public:
+  virtual ~Numbered() = default;
+  virtual int Number() const = 0;
+};
+class NumberedMarker final : public Marker, public Numbered {
+ public:
+  int Number() const override { return 7; }
+};
+
+TEST_F(SceneTest, LookupsByClassAndByInterfaceFindWhatTheComponentsAre) {
+  SceneObject& object = Create("object");
+  auto& plain = Add<Marker>(object);
+  auto& numbered = Add<NumberedMarker>(object);
+  SceneObject& other = Create("other");
+  auto& special = Add<SpecialMarker>(other);
+  Numbered* const asNumbered = &numbered;
+  ASSERT_NE(static_cast<void*>(asNumbered), static_cast<void*>(&numbered));
+  // The second pass is answered from what the first one learnt about each type.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(object.GetComponent<Numbered>(), asNumbered);
+    EXPECT_EQ(object.GetComponent<Numbered>()->Number(), 7);
+    EXPECT_EQ(object.GetComponent<Marker>(), &plain);
+    EXPECT_EQ(object.GetComponent<NumberedMarker>(), &numbered);
+    EXPECT_EQ(object.GetComponent<SpecialMarker>(), nullptr);
+    EXPECT_EQ(other.GetComponent<Numbered>(), nullptr);
+    EXPECT_EQ(other.GetComponent<Marker>(), &special);
+    std::vector<Marker*> markers;
+    object.GetComponents(markers);
+    EXPECT_THAT(markers, ElementsAre(&plain, &numbered));
+  }
+}
+
 // --- Scene loads ------------------------------------------------------------------------------
 
 class CreateCounter final : public Behaviour {
