@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -297,7 +300,57 @@ std::shared_ptr<const SpriteSet> SpriteSet::FromJson(const std::string& setName,
 namespace {
 // Null entries remember sets that failed, so each is reported once per run.
 RunStatic<std::map<std::string, std::shared_ptr<const SpriteSet>>> loadedSets;
+
+bool ReadText(const std::filesystem::path& file, std::string& text) {
+  std::ifstream in(file);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+// Sets painted ahead, by file: the text each was painted from, and the set (null if it failed).
+using PaintedSets = std::map<std::string, std::pair<std::string, std::shared_ptr<const SpriteSet>>>;
+
+std::mutex paintingMutex;
+std::shared_future<PaintedSets> painting;  // guarded by paintingMutex
+
+PaintedSets PaintEvery(const std::filesystem::path& folder) {
+  PaintedSets sets;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() != ".json") continue;
+    std::string text;
+    if (!ReadText(it->path(), text)) continue;
+    std::string error;
+    auto set = SpriteSet::FromJson(it->path().stem().string(), text, error);
+    sets.emplace(it->path().string(), std::make_pair(std::move(text), std::move(set)));
+  }
+  return sets;
+}
+
+// The set painted ahead from `file` if it was painted from `text`, else nullptr.
+std::shared_ptr<const SpriteSet> PaintedAhead(const std::filesystem::path& file,
+                                              const std::string& text) {
+  std::shared_future<PaintedSets> sets;
+  {
+    const std::lock_guard<std::mutex> lock(paintingMutex);
+    sets = painting;
+  }
+  if (!sets.valid()) return nullptr;
+  const auto it = sets.get().find(file.string());
+  if (it == sets.get().end() || it->second.first != text) return nullptr;
+  return it->second.second;
+}
+
 }  // namespace
+
+void SpriteSets::PaintAhead(const std::filesystem::path& assetsDir) {
+  const std::lock_guard<std::mutex> lock(paintingMutex);
+  painting = std::async(std::launch::async, PaintEvery, assetsDir / "sprites").share();
+}
 
 std::shared_ptr<const SpriteSet> SpriteSets::Get(const std::string& name) {
   auto it = loadedSets->find(name);
@@ -309,14 +362,13 @@ std::shared_ptr<const SpriteSet> SpriteSets::Get(const std::string& name) {
     Log::Error("sprite set '", name, "': no assets folder in this run");
   } else {
     const auto file = AssetDatabase::Current().Root() / "sprites" / (name + ".json");
-    std::ifstream in(file);
-    std::string error;
-    if (!in) {
+    std::string text;
+    if (!ReadText(file, text)) {
       Log::Error("sprite set '", name, "': cannot open ", file.string());
     } else {
-      std::ostringstream text;
-      text << in.rdbuf();
-      set = SpriteSet::FromJson(name, text.str(), error);
+      set = PaintedAhead(file, text);
+      std::string error;
+      if (set == nullptr) set = SpriteSet::FromJson(name, text, error);
       if (set == nullptr) Log::Error("sprite set ", file.string(), ": ", error);
     }
   }

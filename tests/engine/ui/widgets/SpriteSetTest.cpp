@@ -38,6 +38,27 @@ TEST_F(SpriteSetTest, AMissingOrBrokenSetIsReportedOncePerRun) {
   EXPECT_TRUE(Log().Contains("Nowhere"));
 }
 
+// Sets painted ahead serve every run while their files read the same: two runs get the very
+// same set, which painting on demand (once per run) never gives.
+TEST_F(SpriteSetTest, ASetPaintedAheadIsUsedOnlyWhileItsFileIsUnchanged) {
+  const std::string one = R"({"cell": 16, "sprites": [{"name": "dot", "shape": "circle"}]})";
+  const std::string two = R"({"cell": 16, "sprites": [{"name": "a", "shape": "circle"},
+                                                       {"name": "b", "shape": "circle"}]})";
+  WriteAsset("sprites/Kept.json", one);
+  WriteAsset("sprites/Changed.json", one);
+  SpriteSets::PaintAhead(AssetsDir());
+  const auto kept = SpriteSets::Get("Kept");
+  ASSERT_NE(kept, nullptr);
+  WriteAsset("sprites/Changed.json", two);
+  const auto changed = SpriteSets::Get("Changed");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->Count(), 2) << "the file as it is now, not as it was painted";
+  StartRun();
+  EXPECT_EQ(SpriteSets::Get("Kept"), kept);
+  EXPECT_NE(SpriteSets::Get("Changed"), changed) << "painted again in the new run";
+  EXPECT_EQ(Log().Count(LogLevel::Warning), 0u);
+}
+
 TEST_F(SpriteSetTest, RichTextDrawsFromTheSetItIsGivenAtRunTime) {
   std::vector<Sprite> one(1), two(2);
   auto small = std::make_shared<SpriteSet>("small", UiTexture::White(), one);
