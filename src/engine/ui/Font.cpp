@@ -5,6 +5,7 @@
 #include <stb/stb_truetype.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -231,17 +232,43 @@ std::shared_ptr<const Font> FontLibrary::Get(bool bold) {
   return run.faces[slot];
 }
 
+namespace {
+
+// Baked faces are immutable and keyed by their file, so keeping them for the whole process
+// carries nothing from one run to the next; baking is the expensive part.
+std::mutex bakedMutex;
+std::map<std::string, std::shared_ptr<const Font>> baked;  // null: failed once; bakedMutex
+std::future<void> bakingAhead;                             // main thread only
+
+}  // namespace
+
+void FontLibrary::BakeAhead() {
+  std::vector<std::filesystem::path> paths;
+  for (const bool bold : {false, true}) {
+    const std::filesystem::path path = Resolve(FaceFile(bold));
+    if (!path.empty()) paths.push_back(path);
+  }
+  if (bakingAhead.valid()) bakingAhead.wait();
+  // A face that fails here is left for Load, which reports it on the main thread.
+  bakingAhead = std::async(std::launch::async, [paths] {
+    for (const std::filesystem::path& path : paths) {
+      const std::lock_guard<std::mutex> lock(bakedMutex);
+      if (baked.count(path.string()) > 0) continue;
+      std::string error;
+      if (std::shared_ptr<const Font> font = Font::Load(path, error))
+        baked.emplace(path.string(), std::move(font));
+    }
+  });
+}
+
 std::shared_ptr<const Font> FontLibrary::Load(bool bold) {
-  // Baked faces are immutable and keyed by their file, so keeping them for the whole process
-  // carries nothing from one run to the next; baking is the expensive part.
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const Font>> cache;  // null: failed once
   const std::string file = FaceFile(bold);
   const std::filesystem::path path = Resolve(file);
   const std::string key = path.empty() ? "missing:" + file : path.string();
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  // Waits for a face being baked ahead, which holds the lock while it bakes.
+  std::lock_guard<std::mutex> lock(bakedMutex);
+  auto it = baked.find(key);
+  if (it != baked.end()) return it->second;
   std::shared_ptr<const Font> font;
   std::string error;
   if (path.empty()) {
@@ -250,7 +277,7 @@ std::shared_ptr<const Font> FontLibrary::Load(bool bold) {
   } else if ((font = Font::Load(path, error)) == nullptr) {
     Log::Error(error, "; text will not be drawn");
   }
-  cache.emplace(key, font);
+  baked.emplace(key, font);
   return font;
 }
 

@@ -91,6 +91,10 @@ class FontLibrary {
   static std::vector<DataError> CheckAll(const std::filesystem::path& assetsDir);
   /// Where `file` was found, or an empty path.
   static std::filesystem::path Resolve(const std::string& file);
+  /// Starts baking the running assets' regular and bold faces on a thread of its own, so that
+  /// Get finds them baked (the desktop starts it while its GL driver loads). Only where the
+  /// platform has threads.
+  static void BakeAhead();
 
  private:
   static std::shared_ptr<const Font> Load(bool bold);

@@ -20,6 +20,7 @@
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/Png.h"
 #include "engine/services/Social.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/SpriteSet.h"
 
 namespace sr {
@@ -97,6 +98,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
   // Painted while the GL driver loads, which takes the main thread's time in the meanwhile.
   ParticleAtlas::PaintAhead();
   SpriteSets::PaintAhead(runtime.Options().assetsDir);
+  FontLibrary::BakeAhead();
   if (!CreateContext(error)) {
     Close();
     return false;
