@@ -30,11 +30,24 @@ class Component : public Object {
   /// that play itself allocates nothing.
   virtual void OnEnterScene() {}
 
+  /// Whether OnPresenceChanged is called for this component (see HearPresence).
+  bool HearsPresence() const { return hearsPresence; }
+
+ protected:
+  /// Asks for OnPresenceChanged: for components that mirror their object into a system, which
+  /// then visits only what changed instead of polling every component.
+  void HearPresence() { hearsPresence = true; }
+  /// Called, once HearPresence was asked, each time the object becomes active or inactive in the
+  /// hierarchy and when Destroy marks this component. It must not change the scene.
+  virtual void OnPresenceChanged() {}
+
  private:
   friend class SceneObject;
+  friend class Scene;
   SceneObject* owner = nullptr;
   CastTable* casts = nullptr;  // of the concrete type, set as the component is attached
   bool isBehaviour = false;
+  bool hearsPresence = false;
 };
 
 /// Sets the active flag of the object `component` is on; does nothing for nullptr (an unset or

@@ -303,7 +303,9 @@ void Scene::SetHierarchyActive(SceneObject& object, bool parentActive) {
   // then starts over, which is safe because members already brought to `active` are left alone.
   for (size_t i = 0; self != nullptr && i < object.components.size(); ++i) {
     if (object.activeInHierarchy != active) return;
-    Behaviour* behaviour = AsBehaviour(object.components[i].get());
+    Component* component = object.components[i].get();
+    if (component->hearsPresence) component->OnPresenceChanged();
+    Behaviour* behaviour = AsBehaviour(component);
     if (behaviour == nullptr) continue;
     if (active) {
       WakeBehaviour(*behaviour);
@@ -417,6 +419,8 @@ void Scene::Destroy(Object& target) {
   }
   target.destroyPending = true;
   pendingDestroys.emplace_back(target);
+  auto* component = dynamic_cast<Component*>(&target);
+  if (component != nullptr && component->hearsPresence) component->OnPresenceChanged();
 }
 
 void Scene::DestroyImmediate(Object& target) {

@@ -184,9 +184,30 @@ Transform& Transform::Root() {
   return *t;
 }
 
+Transform::~Transform() {
+  if (movedIndex == kNotMoved) return;
+  moved[movedIndex] = moved.back();
+  moved[movedIndex]->movedIndex = movedIndex;
+  moved.pop_back();
+}
+
+void Transform::ForgetMoved() {
+  for (Transform* t : moved)
+    t->movedIndex = kNotMoved;
+  moved.clear();
+}
+
 // A dirty transform always has dirty descendants, so the walk stops at the first dirty one.
 void Transform::MarkDirty() {
-  hasChanged = true;
+  if (!hasChanged) {
+    hasChanged = true;
+    if (movedIndex == kNotMoved) {
+      // Room for a level's worth of moving things at once, so play does not grow the list.
+      if (moved.capacity() == 0) moved.reserve(1024);
+      movedIndex = moved.size();
+      moved.push_back(this);
+    }
+  }
   if (dirty) return;
   dirty = true;
   for (Transform* child : children)

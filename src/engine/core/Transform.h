@@ -80,12 +80,24 @@ class Transform final : public Component {
   /// The topmost transform above this one (this one for a root).
   Transform& Root();
 
+  ~Transform() override;
+
   /// Set whenever the world placement changes; systems that mirror transforms clear it.
   bool hasChanged = true;
+
+  /// Transforms whose hasChanged went from false to true since the last ForgetMoved, each once
+  /// and in no particular order. A system that clears hasChanged (physics) reads this instead of
+  /// visiting every transform; a transform leaves the list when it is destroyed.
+  static const std::vector<Transform*>& Moved() { return moved; }
+  /// Empties Moved(); hasChanged flags are left as they are.
+  static void ForgetMoved();
 
  private:
   friend class SceneObject;
   friend class Scene;
+  static constexpr size_t kNotMoved = static_cast<size_t>(-1);
+  static inline std::vector<Transform*> moved;
+
   void MarkDirty();
   void UpdateWorld() const;
   void AttachChild(Transform& child, size_t index);
@@ -101,6 +113,7 @@ class Transform final : public Component {
   mutable Quat worldRotation = glm::identity<Quat>();
   mutable Vec3 worldScale{1.0f};
   mutable bool dirty = true;
+  size_t movedIndex = kNotMoved;  // place in `moved`
 };
 
 }  // namespace sr

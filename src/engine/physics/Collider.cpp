@@ -16,6 +16,7 @@ RunStatic<uint64_t> nextSequence(uint64_t{1});
 }  // namespace
 
 Collider::Collider(ColliderShape kind) : shape(kind), sequence((*nextSequence)++) {
+  HearPresence();
   PhysicsRegistry::Add(*this);
 }
 
@@ -23,15 +24,30 @@ Collider::~Collider() {
   PhysicsRegistry::Remove(*this);
 }
 
+void Collider::SetEnabled(bool value) {
+  if (enabled == value) return;
+  enabled = value;
+  PhysicsRegistry::Touch(*this);
+}
+
 void Collider::SetTrigger(bool value) {
   if (isTrigger == value) return;
   isTrigger = value;
-  shapeChanged = true;
+  MarkShapeChanged();
 }
 
 void Collider::SetCenter(Vec3 value) {
   center = value;
+  MarkShapeChanged();
+}
+
+void Collider::MarkShapeChanged() {
   shapeChanged = true;
+  PhysicsRegistry::Touch(*this);
+}
+
+void Collider::OnPresenceChanged() {
+  PhysicsRegistry::Touch(*this);
 }
 
 RigidBody* Collider::AttachedRigidBody() const {

@@ -26,7 +26,7 @@ class Collider : public Component {
 
   /// Whether the collider takes part in contacts. Default: true.
   bool IsEnabled() const { return enabled; }
-  void SetEnabled(bool value) { enabled = value; }
+  void SetEnabled(bool value);
   /// Reports trigger events and blocks nothing. Default: false.
   bool IsTrigger() const { return isTrigger; }
   void SetTrigger(bool value);
@@ -42,10 +42,9 @@ class Collider : public Component {
 
  protected:
   explicit Collider(ColliderShape kind);
-  void MarkShapeChanged() { shapeChanged = true; }
+  void MarkShapeChanged();
+  void OnPresenceChanged() override;
 
-  // The world reads enabled, shapeChanged and proxy every step for every collider: they come
-  // first, in the component's first cache line.
   bool enabled = true;     //
   bool isTrigger = false;  //
 
@@ -59,6 +58,7 @@ class Collider : public Component {
   ColliderShape shape;
   uint64_t sequence = 0;
   size_t registryIndex = 0;
+  size_t touchedIndex = static_cast<size_t>(-1);  // place in the registry's touched list
 
  protected:
   Vec3 center{0.0f};  // object units

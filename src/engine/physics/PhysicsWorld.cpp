@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -183,10 +184,15 @@ struct PhysicsWorldImpl {
   std::vector<BodySlot> bodies;
   std::vector<int32_t> freeColliders, freeBodies;
   std::map<ShapeKey, std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<int32_t> dirtyBodies;  // bodies whose shape, mass or filter must be redone
+  std::vector<int32_t> dirtyBodies;    // bodies whose shape, mass or filter must be redone
+  std::vector<int32_t> dynamicBodies;  // slots of the dynamic bodies, ascending
+  // What one look at the scene visits: touched components, those on moved transforms, the
+  // dynamic bodies and what follows a moved body.
+  std::vector<RigidBody*> bodyWork;
+  std::vector<Collider*> colliderWork;
   std::vector<Transform*> toClear;
   std::vector<ContactPair> previous, current;
-  uint64_t epochSeen = 0;
+  uint64_t epochSeen = 0;  // the body epoch the colliders were last checked against
   size_t liveColliders = 0;
 
   PhysicsWorldImpl() {
@@ -195,6 +201,9 @@ struct PhysicsWorldImpl {
     world.setForceUpdateAllAabbs(false);
     toClear.reserve(256);
     dirtyBodies.reserve(256);
+    dynamicBodies.reserve(256);
+    bodyWork.reserve(256);
+    colliderWork.reserve(256);
     freeColliders.reserve(256);  // a coin picked up mid-level frees its slot without allocating
     freeBodies.reserve(256);
     previous.reserve(256);
@@ -252,10 +261,11 @@ struct PhysicsWorldImpl {
     BodySlot& slot = bodies[index];
     // Its colliders become static or join another body at the next step.
     while (!slot.children.empty())
-      FreeCollider(*colliders[static_cast<size_t>(slot.children.back())].collider);
+      FreeAndTouch(*colliders[static_cast<size_t>(slot.children.back())].collider);
     while (!slot.triggers.empty())
-      FreeCollider(*colliders[static_cast<size_t>(slot.triggers.back())].collider);
+      FreeAndTouch(*colliders[static_cast<size_t>(slot.triggers.back())].collider);
     if (slot.inWorld) world.removeRigidBody(slot.body.get());
+    if (slot.dynamic) SetDynamic(static_cast<int32_t>(index), false);
     // The lists keep their room for the next body in this slot.
     std::vector<int32_t> children = std::move(slot.children);
     std::vector<int32_t> triggers = std::move(slot.triggers);
@@ -265,6 +275,21 @@ struct PhysicsWorldImpl {
     freeBodies.push_back(static_cast<int32_t>(index));
     rb.proxy = -1;
     ++PhysicsRegistry::bodyEpoch;
+  }
+
+  void FreeAndTouch(Collider& collider) {
+    FreeCollider(collider);
+    PhysicsRegistry::Touch(collider);
+  }
+
+  void SetDynamic(int32_t index, bool dynamic) {
+    bodies[static_cast<size_t>(index)].dynamic = dynamic;
+    const auto at = std::lower_bound(dynamicBodies.begin(), dynamicBodies.end(), index);
+    if (dynamic) {
+      dynamicBodies.insert(at, index);
+    } else if (at != dynamicBodies.end() && *at == index) {
+      dynamicBodies.erase(at);
+    }
   }
 
   void ApplyGravity(BodySlot& slot) {
@@ -282,7 +307,7 @@ struct PhysicsWorldImpl {
     }
     body.setLinearFactor(AxisFactors(rb.constraints, kFreezePositionX));
     body.setAngularFactor(AxisFactors(rb.constraints, kFreezeRotationX));
-    slot.dynamic = !rb.isKinematic;
+    if (slot.dynamic != !rb.isKinematic) SetDynamic(rb.proxy, !rb.isKinematic);
     MarkBody(rb.proxy);  // mass properties and the broadphase filter follow
     rb.settingsChanged = false;
   }
@@ -334,7 +359,10 @@ struct PhysicsWorldImpl {
       slot.shapeChanged = false;
     }
     if (wanted && !slot.inWorld) {
-      const btTransform pose = PoseOf(rb.GetTransform());
+      Transform& t = rb.GetTransform();
+      const btTransform pose = PoseOf(t);
+      // Placed from the transform: from here on, only its moves need mirroring.
+      if (t.hasChanged) toClear.push_back(&t);
       body.setWorldTransform(pose);
       body.setInterpolationWorldTransform(pose);
       world.addRigidBody(&body, group, mask);
@@ -535,28 +563,72 @@ struct PhysicsWorldImpl {
     if (t.hasChanged) toClear.push_back(&t);
   }
 
-  // The walks chase one pointer per component into blocks spread over the heap; asking for them
-  // a few iterations ahead hides part of that latency. Only a hint: it changes no result.
-  template <class T>
-  static void Prefetch(const std::vector<T*>& list, size_t i) {
-    constexpr size_t kAhead = 16;
-    if (i + kAhead < list.size()) __builtin_prefetch(list[i + kAhead]);
-  }
-
   // --- The step -------------------------------------------------------------------------------
 
+  // In the registry's order, as a walk over it would meet them: Bullet then sees the same calls
+  // in the same order, whatever brought each component here.
+  template <class T>
+  static void SortUnique(std::vector<T*>& list) {
+    auto byRegistry = [](const T* x, const T* y) { return x->registryIndex < y->registryIndex; };
+    if (!std::is_sorted(list.begin(), list.end(), byRegistry))
+      std::sort(list.begin(), list.end(), byRegistry);
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+
+  // Only a transform cleared by an earlier look is listed as moved, so each one listed holds a
+  // collider or a body (or held one).
+  template <class Visit>
+  static void ForEachMovedComponent(const Visit& visit) {
+    for (Transform* t : Transform::Moved()) {
+      if (!t->hasChanged) continue;  // written back by the simulation since
+      for (const auto& component : t->GetObject().Components()) {
+        if (component->HearsPresence()) visit(*component);
+      }
+    }
+  }
+
+  void GatherBodies() {
+    PhysicsRegistry::TakeTouched(PhysicsRegistry::touchedBodies, bodyWork);
+    for (int32_t index : dynamicBodies)
+      bodyWork.push_back(bodies[static_cast<size_t>(index)].rb);
+    ForEachMovedComponent([this](Component& component) {
+      if (typeid(component) == typeid(RigidBody))
+        bodyWork.push_back(static_cast<RigidBody*>(&component));
+    });
+    SortUnique(bodyWork);
+  }
+
+  // After the bodies: freeing one touches its colliders, and a body joining or leaving may change
+  // which body any collider moves with (a pushable put under a carrier long ago), so then all
+  // of them are looked at, as on the first step of a level.
+  void GatherColliders() {
+    PhysicsRegistry::TakeTouched(PhysicsRegistry::touchedColliders, colliderWork);
+    if (epochSeen != PhysicsRegistry::bodyEpoch) {
+      epochSeen = PhysicsRegistry::bodyEpoch;
+      colliderWork.insert(colliderWork.end(), PhysicsRegistry::colliders.begin(),
+                          PhysicsRegistry::colliders.end());
+    }
+    ForEachMovedComponent([this](Component& component) {
+      if (auto* collider = dynamic_cast<Collider*>(&component)) colliderWork.push_back(collider);
+    });
+    // A moved body carries the triggers that follow it; its solid colliders move with its
+    // compound inside Bullet.
+    for (RigidBody* rb : bodyWork) {
+      if (rb->proxy < 0 || !bodies[static_cast<size_t>(rb->proxy)].moved) continue;
+      for (int32_t index : bodies[static_cast<size_t>(rb->proxy)].triggers)
+        colliderWork.push_back(colliders[static_cast<size_t>(index)].collider);
+    }
+    SortUnique(colliderWork);
+  }
+
   void Mirror() {
-    // Index loops: nothing here adds to or removes from the registry.
-    const std::vector<RigidBody*>& rbs = PhysicsRegistry::bodies;
-    for (size_t i = 0; i < rbs.size(); ++i) {
-      Prefetch(rbs, i);
-      SyncBody(*rbs[i]);
-    }
-    const std::vector<Collider*>& cs = PhysicsRegistry::colliders;
-    for (size_t i = 0; i < cs.size(); ++i) {
-      Prefetch(cs, i);
-      SyncCollider(*cs[i]);
-    }
+    // Nothing here adds to or removes from the registry.
+    GatherBodies();
+    for (RigidBody* rb : bodyWork)
+      SyncBody(*rb);
+    GatherColliders();
+    for (Collider* collider : colliderWork)
+      SyncCollider(*collider);
     if (gravityChanged) {
       for (size_t i = 0; i < bodies.size(); ++i) {
         if (bodies[i].rb != nullptr) MarkBody(static_cast<int32_t>(i));
@@ -569,14 +641,19 @@ struct PhysicsWorldImpl {
       if (slot.rb != nullptr) FinishBody(slot);
     }
     dirtyBodies.clear();
+    for (RigidBody* rb : bodyWork) {
+      if (rb->proxy >= 0) bodies[static_cast<size_t>(rb->proxy)].moved = false;
+    }
     for (Transform* t : toClear)
       t->hasChanged = false;
     toClear.clear();
+    Transform::ForgetMoved();
   }
 
   void WriteBack() {
-    for (BodySlot& slot : bodies) {
-      if (!slot.dynamic || slot.rb == nullptr || !slot.inWorld) continue;
+    for (int32_t index : dynamicBodies) {
+      BodySlot& slot = bodies[static_cast<size_t>(index)];
+      if (slot.rb == nullptr || !slot.inWorld) continue;
       const btTransform& pose = slot.body->getWorldTransform();
       Transform& t = slot.rb->GetTransform();
       t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
@@ -789,6 +866,11 @@ PhysicsWorld::PhysicsWorld() : impl(std::make_unique<PhysicsWorldImpl>()) {
   }
   PhysicsRegistry::world = impl.get();
   current = this;
+  // Everything already built is new to this world.
+  for (Collider* c : PhysicsRegistry::colliders)
+    PhysicsRegistry::Touch(*c);
+  for (RigidBody* b : PhysicsRegistry::bodies)
+    PhysicsRegistry::Touch(*b);
 }
 
 PhysicsWorld::~PhysicsWorld() {

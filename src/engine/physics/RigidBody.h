@@ -52,14 +52,15 @@ class RigidBody final : public Component {
   Vec3 AngularVelocity() const { return angularVelocity; }
   void SetAngularVelocity(Vec3 value) { angularVelocity = value; }
   /// Adds an acceleration (independent of mass) for the next physics step only, units/s².
-  void AddAcceleration(Vec3 acceleration) { pendingAcceleration += acceleration; }
+  void AddAcceleration(Vec3 acceleration);
 
  private:
+  void OnPresenceChanged() override;
+
   friend class PhysicsWorld;
   friend struct PhysicsWorldImpl;
   friend struct PhysicsRegistry;
 
-  // The world reads the first three every step for every body: they share its first cache line.
   bool settingsChanged = true;  // mass, kinematic, gravity or constraints need pushing
   int32_t proxy = -1;           // body slot in the world, -1 while not in it
   bool isKinematic = false;     //
@@ -70,6 +71,7 @@ class RigidBody final : public Component {
   Vec3 angularVelocity{0.0f};   // rad/s
   Vec3 pendingAcceleration{0};  // units/s², cleared after each step
   size_t registryIndex = 0;
+  size_t touchedIndex = static_cast<size_t>(-1);  // place in the registry's touched list
 };
 
 }  // namespace sr

@@ -262,6 +262,38 @@ TEST_F(SceneTest, FindByNameAndTagSeesActiveObjectsOnly) {
 class Marker : public Behaviour {};
 class SpecialMarker final : public Marker {};
 
+// A plain component that asks to hear when its object's presence changes.
+class PresenceSpy final : public Component {
+ public:
+  PresenceSpy() { HearPresence(); }
+  int notices = 0;
+
+ private:
+  void OnPresenceChanged() override { ++notices; }
+};
+
+TEST_F(SceneTest, ComponentsThatAskHearActivationChangesAndTheirDestroy) {
+  SceneObject& top = Create("top");
+  SceneObject& child = Create("child", &top.GetTransform());
+  auto& spy = Add<PresenceSpy>(child);
+  auto& deaf = Add<Marker>(child);  // a behaviour that did not ask
+  EXPECT_EQ(spy.notices, 0);
+  EXPECT_FALSE(deaf.HearsPresence());
+
+  top.SetActive(false);  // through an ancestor
+  EXPECT_EQ(spy.notices, 1);
+  child.SetActive(false);  // already inactive in the hierarchy: nothing changes
+  EXPECT_EQ(spy.notices, 1);
+  child.SetActive(true);
+  top.SetActive(true);
+  EXPECT_EQ(spy.notices, 2);
+
+  GetScene().Destroy(spy);
+  EXPECT_EQ(spy.notices, 3);
+  Step(1);
+  EXPECT_EQ(child.GetComponent<PresenceSpy>(), nullptr);
+}
+
 TEST_F(SceneTest, ComponentsInChildrenAndParent) {
   SceneObject& top = Create("top");
   SceneObject& off = Create("off", &top.GetTransform());

@@ -8,6 +8,8 @@ namespace sr::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 void ExpectNear(Vec3 actual, Vec3 expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
@@ -151,6 +153,36 @@ TEST_F(TransformTest, ReparentingUnderInactiveParentDeactivates) {
   EXPECT_FALSE(child.GetObject().ActiveInHierarchy());
   child.SetParent(nullptr);
   EXPECT_TRUE(child.GetObject().ActiveInHierarchy());
+}
+
+// A reader that clears hasChanged learns from Moved() what changed since: each transform once,
+// those below a moved one with it, never one it did not clear, never one destroyed since.
+TEST_F(TransformTest, MovedListsEachClearedTransformOnceUntilForgotten) {
+  Transform& grandchild = Create("grandchild", &child).GetTransform();
+  Transform& loose = Create("loose").GetTransform();
+  grandchild.Position();  // world values cached, so a move marks the chain anew
+  for (Transform* t : {&parent, &child, &grandchild})
+    t->hasChanged = false;
+  Transform::ForgetMoved();
+
+  loose.SetLocalPosition({1.0f, 0.0f, 0.0f});  // never cleared: no reader wants it
+  parent.SetLocalPosition({1.0f, 0.0f, 0.0f});
+  parent.SetLocalPosition({2.0f, 0.0f, 0.0f});
+  child.SetLocalScale(Vec3(3.0f));
+  EXPECT_THAT(Transform::Moved(), UnorderedElementsAre(&parent, &child, &grandchild));
+  EXPECT_TRUE(grandchild.hasChanged);
+
+  GetScene().DestroyImmediate(grandchild.GetObject());
+  EXPECT_THAT(Transform::Moved(), UnorderedElementsAre(&parent, &child));
+
+  // Forgotten, and still changed: nothing is listed until a reader clears it again.
+  Transform::ForgetMoved();
+  parent.SetLocalPosition({3.0f, 0.0f, 0.0f});
+  EXPECT_THAT(Transform::Moved(), IsEmpty());
+  child.hasChanged = false;
+  child.SetLocalPosition({0.0f, 1.0f, 0.0f});
+  EXPECT_THAT(Transform::Moved(), ElementsAre(&child));
+  Transform::ForgetMoved();
 }
 
 }  // namespace

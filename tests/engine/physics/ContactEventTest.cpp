@@ -172,6 +172,74 @@ TEST_F(PhysicsTest, ReEnabledColliderEntersAgain) {
   EXPECT_THAT(Take(), ElementsAre("marker.TriggerEnter(pointer)", "marker.TriggerStay(pointer)"));
 }
 
+TEST_F(PhysicsTest, ColliderWhoseParentIsReactivatedEntersAgain) {
+  BoxCollider& pointer = Box("pointer", Vec3(0, 0, 0), true);
+  AddBody(pointer.GetObject(), Body::Kinematic);
+  SceneObject& group = Create("group");
+  BoxCollider& marker = Box("marker", Vec3(0.5f, 0, 0), true);
+  marker.GetTransform().SetParent(&group.GetTransform());
+  Add<ContactSpy>(marker.GetObject());
+  Steps(2);
+  group.SetActive(false);
+  Steps(2);
+  Take();
+  group.SetActive(true);
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("marker.TriggerEnter(pointer)"));
+}
+
+// Only what moved is mirrored each step: a collider moved through its parent, one moved after
+// sitting still for a while, and a body that took part in nothing solid before must all be
+// found where code put them.
+TEST_F(PhysicsTest, ColliderMovedThroughItsParentIsFoundThere) {
+  BoxCollider& pushable = Box("pushable", Vec3(0, 0, 0), true);
+  AddBody(pushable.GetObject(), Body::Kinematic);
+  Add<ContactSpy>(pushable.GetObject());
+  SceneObject& rail = Create("rail");
+  SceneObject& wall = Create("wall", &rail.GetTransform());
+  wall.GetTransform().SetLocalPosition(Vec3(0, 0, 20));
+  Add<BoxCollider>(wall);
+  Steps(5);
+  rail.GetTransform().SetPosition(Vec3(0, 0, -19.1f));
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("pushable.TriggerEnter(wall)"));
+  rail.GetTransform().SetPosition(Vec3(0, 0, 0));
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("pushable.TriggerExit(wall)"));
+}
+
+TEST_F(PhysicsTest, BodyThatGainsASolidColliderFollowsLaterMoves) {
+  // Its only collider is a trigger far below it, so the body itself is not in Bullet at first.
+  SceneObject& carrier = Create("carrier");
+  AddBody(carrier, Body::Kinematic);
+  SceneObject& sensor = Create("sensor", &carrier.GetTransform());
+  sensor.GetTransform().SetLocalPosition(Vec3(0, -50, 0));
+  Add<BoxCollider>(sensor).SetTrigger(true);
+  Add<ContactSpy>(Box("gate", Vec3(10, 0, 0), true).GetObject());
+  Steps(2);
+  Add<BoxCollider>(Create("deck", &carrier.GetTransform()));
+  Steps(2);
+  EXPECT_THAT(Take(), IsEmpty());
+  carrier.GetTransform().SetPosition(Vec3(10.5f, 0, 0));
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("gate.TriggerEnter(deck)"));
+}
+
+// A body added above a resting collider takes it in, however deep below it sits, and its pairs
+// start to report without anything moving.
+TEST_F(PhysicsTest, BodyAddedFarAboveAStillColliderTakesItIn) {
+  SceneObject& cart = Create("cart");
+  SceneObject& frame = Create("frame", &cart.GetTransform());
+  SceneObject& crate = Create("crate", &frame.GetTransform());
+  Add<BoxCollider>(crate);
+  Add<ContactSpy>(Box("gate", Vec3(0.5f, 0, 0), true).GetObject());
+  Steps(3);
+  EXPECT_THAT(Take(), IsEmpty());
+  AddBody(cart, Body::Kinematic);
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("gate.TriggerEnter(crate)"));
+}
+
 TEST_F(PhysicsTest, StaticColliderMovedByCodeIsFoundAtItsNewPlaceNextStep) {
   BoxCollider& pushable = Box("pushable", Vec3(0, 0, 0), true);
   AddBody(pushable.GetObject(), Body::Kinematic);
