@@ -211,6 +211,7 @@ struct BareScene {
     object->setCollisionShape(&shape);
     object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
     object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    object->setActivationState(ISLAND_SLEEPING);  // as the engine adds a static collider
     world.addCollisionObject(object.get(), 2, 1 | 128);
     objects.push_back(std::move(object));
   }

@@ -492,6 +492,11 @@ void Scene::DestroyComponentNow(Component& component) {
   // Out of the object first, so a hook that destroys it again finds nothing to do.
   std::unique_ptr<Component> doomed = std::move(*it);
   list.erase(it);
+  SceneObject& object = doomed->GetObject();
+  object.behaviourHooks = 0;
+  for (const auto& kept : list) {
+    if (Behaviour* behaviour = AsBehaviour(kept.get())) object.behaviourHooks |= behaviour->hooks;
+  }
   if (doomed->GetObject().inScene) CountHooks(*doomed, false);
   if (Behaviour* behaviour = AsBehaviour(doomed.get())) {
     const Ref<SceneObject> owner(behaviour->GetObject());

@@ -25,6 +25,7 @@ Component& SceneObject::Attach(std::unique_ptr<Component> component, uint32_t ho
     added.isBehaviour = true;
     behaviour->hooks = hooks;
     behaviour->sequence = scene->nextSequence++;
+    behaviourHooks |= hooks;
   }
   components.push_back(std::move(component));
   scene->OnComponentAdded(*this, added);

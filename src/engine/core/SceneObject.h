@@ -67,6 +67,9 @@ class SceneObject final : public Object {
 
   /// Every component except the transform, in the order added.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+  /// The hooks its behaviours override, enabled or not (kHook* bits): a pass that finds none it
+  /// calls here need not look at the components.
+  uint32_t BehaviourHooks() const { return behaviourHooks; }
 
  private:
   friend class Scene;
@@ -82,6 +85,7 @@ class SceneObject final : public Object {
   std::string tag;
   Transform transform;
   std::vector<std::unique_ptr<Component>> components;
+  uint32_t behaviourHooks = 0;
   size_t storageIndex = 0;
   size_t rootIndex = 0;
   bool activeSelf = true;

@@ -131,6 +131,12 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
 struct ColliderSlot {
   Collider* collider = nullptr;       // null: free
   btCollisionShape* shape = nullptr;  // shared, see ShapeKey
+  // What pairing and event delivery read, kept here so that a step's pairs touch the colliders,
+  // their bodies and their objects only where a behaviour listens.
+  uint64_t sequence = 0;
+  Handle handle;
+  SceneObject* above = nullptr;  // its body's object, when that is an ancestor
+  bool trigger = false;
   std::unique_ptr<btCollisionObject> object;
   int32_t body = -1;   // body slot it moves with, -1: static
   int32_t child = -1;  // index in the body's compound, -1: own object
@@ -453,6 +459,11 @@ struct PhysicsWorldImpl {
     slot.parentSeen = t.Parent();
     slot.epochSeen = PhysicsRegistry::bodyEpoch;
     slot.body = BodySlotFor(collider);
+    slot.sequence = collider.Sequence();
+    slot.handle = collider.GetHandle();
+    slot.above = slot.body >= 0 ? &bodies[static_cast<size_t>(slot.body)].rb->GetObject() : nullptr;
+    if (slot.above == &collider.GetObject()) slot.above = nullptr;
+    slot.trigger = collider.IsTrigger();
     collider.proxy = index;
     collider.shapeChanged = false;
     ++liveColliders;
@@ -484,6 +495,9 @@ struct PhysicsWorldImpl {
       }
     } else {
       object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+      // Asleep, as Bullet puts a static rigid body: its step then leaves the box alone, which
+      // the world updates itself when code moves the collider.
+      object->setActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(object, kGroupStatic, kMaskStatic);
     }
   }
@@ -604,9 +618,10 @@ struct PhysicsWorldImpl {
   void GatherColliders() {
     PhysicsRegistry::TakeTouched(PhysicsRegistry::touchedColliders, colliderWork);
     if (epochSeen != PhysicsRegistry::bodyEpoch) {
+      // Every collider, touched ones included, and already in order.
       epochSeen = PhysicsRegistry::bodyEpoch;
-      colliderWork.insert(colliderWork.end(), PhysicsRegistry::colliders.begin(),
-                          PhysicsRegistry::colliders.end());
+      colliderWork.assign(PhysicsRegistry::colliders.begin(), PhysicsRegistry::colliders.end());
+      return;
     }
     ForEachMovedComponent([this](Component& component) {
       if (auto* collider = dynamic_cast<Collider*>(&component)) colliderWork.push_back(collider);
@@ -682,19 +697,19 @@ struct PhysicsWorldImpl {
     if (x.body < 0 && y.body < 0) return;
     if (x.body == y.body) return;
     ContactPair pair;
-    pair.trigger = x.collider->IsTrigger() || y.collider->IsTrigger();
+    pair.trigger = x.trigger || y.trigger;
     if (!pair.trigger) {
-      const bool dynamic = (x.body >= 0 && !bodies[static_cast<size_t>(x.body)].rb->isKinematic) ||
-                           (y.body >= 0 && !bodies[static_cast<size_t>(y.body)].rb->isKinematic);
+      const bool dynamic = (x.body >= 0 && bodies[static_cast<size_t>(x.body)].dynamic) ||
+                           (y.body >= 0 && bodies[static_cast<size_t>(y.body)].dynamic);
       if (!dynamic) return;
     }
-    const bool xFirst = x.collider->Sequence() < y.collider->Sequence();
-    const Collider& low = xFirst ? *x.collider : *y.collider;
-    const Collider& high = xFirst ? *y.collider : *x.collider;
-    pair.a = low.Sequence();
-    pair.b = high.Sequence();
-    pair.colliderA = low.GetHandle();
-    pair.colliderB = high.GetHandle();
+    const bool xFirst = x.sequence < y.sequence;
+    const ColliderSlot& low = xFirst ? x : y;
+    const ColliderSlot& high = xFirst ? y : x;
+    pair.a = low.sequence;
+    pair.b = high.sequence;
+    pair.colliderA = low.handle;
+    pair.colliderB = high.handle;
     current.push_back(pair);
   }
 
@@ -753,6 +768,7 @@ struct PhysicsWorldImpl {
     } else {
       bit = phase == Phase::Enter ? kHookCollisionBegin : kHookCollisionEnd;
     }
+    if (!(object.BehaviourHooks() & bit)) return false;
     bool called = false;
     Ref<SceneObject> self;
     Ref<Collider> otherRef;
@@ -793,11 +809,8 @@ struct PhysicsWorldImpl {
     auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
     auto* other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
     if (self == nullptr || other == nullptr) return;
-    const int32_t bodySlot =
-        self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].body : -1;
     SceneObject* above =
-        bodySlot >= 0 ? &bodies[static_cast<size_t>(bodySlot)].rb->GetObject() : nullptr;
-    if (above == &self->GetObject()) above = nullptr;
+        self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].above : nullptr;
     if (above == nullptr) {
       CallHooks(self->GetObject(), *other, trigger, phase);
       return;

@@ -294,6 +294,25 @@ TEST_F(SceneTest, ComponentsThatAskHearActivationChangesAndTheirDestroy) {
   EXPECT_EQ(child.GetComponent<PresenceSpy>(), nullptr);
 }
 
+// Passes that deliver one hook skip objects whose behaviours override none of it.
+TEST_F(SceneTest, BehaviourHooksUniteTheObjectsBehavioursUntilOneIsDestroyed) {
+  struct Stays final : Behaviour {
+    void OnTriggerStay(Collider&) override {}
+  };
+  struct Ends final : Behaviour {
+    void OnCollisionEnd(Collider&) override {}
+  };
+  SceneObject& object = Create("object");
+  EXPECT_EQ(object.BehaviourHooks(), 0u);
+  Add<PresenceSpy>(object);  // not a behaviour
+  auto& stays = Add<Stays>(object);
+  auto& ends = Add<Ends>(object);
+  ends.SetEnabled(false);  // disabled behaviours still count: each is checked when called
+  EXPECT_EQ(object.BehaviourHooks(), kHookTriggerStay | kHookCollisionEnd);
+  GetScene().DestroyImmediate(stays);
+  EXPECT_EQ(object.BehaviourHooks(), kHookCollisionEnd);
+}
+
 TEST_F(SceneTest, ComponentsInChildrenAndParent) {
   SceneObject& top = Create("top");
   SceneObject& off = Create("off", &top.GetTransform());
