@@ -218,8 +218,22 @@ namespace {
 struct RunFaces {
   bool resolved[2] = {false, false};
   std::shared_ptr<const Font> faces[2];
+  bool named[2] = {false, false};
+  std::string files[2];  // as fonts.json names them
 };
 RunStatic<RunFaces> runFaces;
+
+// The run's face file, read from fonts.json once per run and face (so a fault in it is
+// reported once, however many ask).
+const std::string& RunFaceFile(bool bold) {
+  RunFaces& run = *runFaces;
+  const int slot = bold ? 1 : 0;
+  if (!run.named[slot]) {
+    run.files[slot] = FaceFile(bold);
+    run.named[slot] = true;
+  }
+  return run.files[slot];
+}
 }  // namespace
 
 std::shared_ptr<const Font> FontLibrary::Get(bool bold) {
@@ -242,27 +256,33 @@ std::future<void> bakingAhead;                             // main thread only
 
 }  // namespace
 
+std::filesystem::path FontLibrary::FaceFilePath(bool bold) {
+  return Resolve(RunFaceFile(bold));
+}
+
+std::shared_ptr<const Font> FontLibrary::Baked(const std::filesystem::path& file) {
+  if (file.empty()) return nullptr;
+  const std::lock_guard<std::mutex> lock(bakedMutex);
+  if (auto it = baked.find(file.string()); it != baked.end()) return it->second;
+  // A face that fails here is left out, for Load to report on the main thread.
+  std::string error;
+  std::shared_ptr<const Font> font = Font::Load(file, error);
+  if (font != nullptr) baked.emplace(file.string(), font);
+  return font;
+}
+
 void FontLibrary::BakeAhead() {
-  std::vector<std::filesystem::path> paths;
-  for (const bool bold : {false, true}) {
-    const std::filesystem::path path = Resolve(FaceFile(bold));
-    if (!path.empty()) paths.push_back(path);
-  }
+  const std::filesystem::path regular = FaceFilePath(false);
+  const std::filesystem::path bold = FaceFilePath(true);
   if (bakingAhead.valid()) bakingAhead.wait();
-  // A face that fails here is left for Load, which reports it on the main thread.
-  bakingAhead = std::async(std::launch::async, [paths] {
-    for (const std::filesystem::path& path : paths) {
-      const std::lock_guard<std::mutex> lock(bakedMutex);
-      if (baked.count(path.string()) > 0) continue;
-      std::string error;
-      if (std::shared_ptr<const Font> font = Font::Load(path, error))
-        baked.emplace(path.string(), std::move(font));
-    }
+  bakingAhead = std::async(std::launch::async, [regular, bold] {
+    Baked(regular);
+    Baked(bold);
   });
 }
 
 std::shared_ptr<const Font> FontLibrary::Load(bool bold) {
-  const std::string file = FaceFile(bold);
+  const std::string file = RunFaceFile(bold);
   const std::filesystem::path path = Resolve(file);
   const std::string key = path.empty() ? "missing:" + file : path.string();
   // Waits for a face being baked ahead, which holds the lock while it bakes.

@@ -95,6 +95,12 @@ class FontLibrary {
   /// Get finds them baked (the desktop starts it while its GL driver loads). Only where the
   /// platform has threads.
   static void BakeAhead();
+  /// The file of the running assets' regular or bold face, as Get would find it; empty when
+  /// none is found. On the main thread, like Get.
+  static std::filesystem::path FaceFilePath(bool bold);
+  /// The face baked from `file`, baking it once per process; nullptr when it cannot be baked
+  /// (not reported: Get reports it). Any thread may ask.
+  static std::shared_ptr<const Font> Baked(const std::filesystem::path& file);
 
  private:
   static std::shared_ptr<const Font> Load(bool bold);

@@ -144,9 +144,11 @@ struct GlyphMask {
   std::vector<float> fill, outline;
 };
 
-GlyphMask PaintGlyph(const Style& s, int cell) {
+GlyphMask PaintGlyph(const Style& s, int cell, const SpriteSet::Faces* faces) {
   GlyphMask mask;
-  const auto font = FontLibrary::Get(s.bold);
+  const auto font = faces == nullptr ? FontLibrary::Get(s.bold)
+                    : s.bold         ? faces->bold
+                                     : faces->regular;
   if (s.glyph.empty() || font == nullptr) return mask;
   int w = 0, h = 0;
   Vec2 origin;
@@ -183,8 +185,8 @@ GlyphMask PaintGlyph(const Style& s, int cell) {
 }
 
 void PaintCell(const Style& s, int cell, int cellX, int cellY, int texWidth,
-               std::vector<uint8_t>& out) {
-  const GlyphMask glyph = PaintGlyph(s, cell);
+               std::vector<uint8_t>& out, const SpriteSet::Faces* faces) {
+  const GlyphMask glyph = PaintGlyph(s, cell, faces);
   const float size = static_cast<float>(cell);
   for (int y = 0; y < cell; ++y) {
     for (int x = 0; x < cell; ++x) {
@@ -223,7 +225,8 @@ void PaintCell(const Style& s, int cell, int cellX, int cellY, int texWidth,
 }  // namespace
 
 std::shared_ptr<const SpriteSet> SpriteSet::FromJson(const std::string& setName,
-                                                     std::string_view text, std::string& error) {
+                                                     std::string_view text, std::string& error,
+                                                     const Faces* faces) {
   const Json j = Json::parse(text, nullptr, false);
   if (!j.is_object()) {
     error = "not a JSON object";
@@ -281,7 +284,7 @@ std::shared_ptr<const SpriteSet> SpriteSet::FromJson(const std::string& setName,
   const Vec2 texSize(static_cast<float>(width), static_cast<float>(height));
   for (size_t i = 0; i < recipes.size(); ++i) {
     const int cx = static_cast<int>(i) % columns, cy = static_cast<int>(i) / columns;
-    PaintCell(recipes[i].second, cell, cx, cy, width, pixels);
+    PaintCell(recipes[i].second, cell, cx, cy, width, pixels, faces);
     Sprite sprite;
     sprite.name = recipes[i].first;
     const Vec2 corner(static_cast<float>(cx * cell), static_cast<float>(cy * cell));
@@ -316,7 +319,9 @@ using PaintedSets = std::map<std::string, std::pair<std::string, std::shared_ptr
 std::mutex paintingMutex;
 std::shared_future<PaintedSets> painting;  // guarded by paintingMutex
 
-PaintedSets PaintEvery(const std::filesystem::path& folder) {
+PaintedSets PaintEvery(const std::filesystem::path& folder, const std::filesystem::path& regular,
+                       const std::filesystem::path& bold) {
+  const SpriteSet::Faces faces{FontLibrary::Baked(regular), FontLibrary::Baked(bold)};
   PaintedSets sets;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
@@ -325,7 +330,7 @@ PaintedSets PaintEvery(const std::filesystem::path& folder) {
     std::string text;
     if (!ReadText(it->path(), text)) continue;
     std::string error;
-    auto set = SpriteSet::FromJson(it->path().stem().string(), text, error);
+    auto set = SpriteSet::FromJson(it->path().stem().string(), text, error, &faces);
     sets.emplace(it->path().string(), std::make_pair(std::move(text), std::move(set)));
   }
   return sets;
@@ -348,8 +353,13 @@ std::shared_ptr<const SpriteSet> PaintedAhead(const std::filesystem::path& file,
 }  // namespace
 
 void SpriteSets::PaintAhead(const std::filesystem::path& assetsDir) {
+  // The faces the run's glyphs come from, found here: the painting thread bakes them (or takes
+  // them baked) by file, and asks nothing of the run.
+  const std::filesystem::path regular = FontLibrary::FaceFilePath(false);
+  const std::filesystem::path bold = FontLibrary::FaceFilePath(true);
   const std::lock_guard<std::mutex> lock(paintingMutex);
-  painting = std::async(std::launch::async, PaintEvery, assetsDir / "sprites").share();
+  painting =
+      std::async(std::launch::async, PaintEvery, assetsDir / "sprites", regular, bold).share();
 }
 
 std::shared_ptr<const SpriteSet> SpriteSets::Get(const std::string& name) {

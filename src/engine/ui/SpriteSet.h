@@ -11,6 +11,8 @@
 
 namespace sr {
 
+class Font;
+
 /// One picture of a sprite set: a rectangle of the set's texture.
 struct Sprite {
   std::string name;
@@ -40,9 +42,16 @@ class SpriteSet {
   SpriteSet(std::string name, std::shared_ptr<const UiTexture> texture,
             std::vector<Sprite> sprites);
 
+  /// The faces glyphs are painted in; null ones paint no glyph.
+  struct Faces {
+    std::shared_ptr<const Font> regular, bold;
+  };
   /// Paints a set from its JSON recipe; nullptr with every fault in `error` when it is broken.
+  /// Glyphs are painted in `faces`, or without them in the run's own (FontLibrary::Get, which
+  /// only the main thread may ask).
   static std::shared_ptr<const SpriteSet> FromJson(const std::string& name, std::string_view json,
-                                                   std::string& error);
+                                                   std::string& error,
+                                                   const Faces* faces = nullptr);
 
   const std::string& Name() const { return name; }
   int Count() const { return static_cast<int>(sprites.size()); }

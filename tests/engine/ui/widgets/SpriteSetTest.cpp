@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTestSupport.h"
@@ -57,6 +60,32 @@ TEST_F(SpriteSetTest, ASetPaintedAheadIsUsedOnlyWhileItsFileIsUnchanged) {
   EXPECT_EQ(SpriteSets::Get("Kept"), kept);
   EXPECT_NE(SpriteSets::Get("Changed"), changed) << "painted again in the new run";
   EXPECT_EQ(Log().Count(LogLevel::Warning), 0u);
+}
+
+// The thread that paints ahead takes its faces by file, not from the run: the pictures must
+// come out as the run paints them itself, glyphs included (the coin's "$").
+TEST_F(SpriteSetTest, ShippedSetsPaintedAheadAreThePicturesTheRunPaints) {
+  UseShippedAssets();
+  SpriteSets::PaintAhead(AssetsDir());
+  for (const auto& entry : std::filesystem::directory_iterator(AssetsDir() / "sprites")) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string name = entry.path().stem().string();
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto own = SpriteSet::FromJson(name, text, error);
+    const auto ahead = SpriteSets::Get(name);
+    ASSERT_NE(own, nullptr) << name << ": " << error;
+    ASSERT_NE(ahead, nullptr) << name;
+    EXPECT_EQ(ahead->Texture()->Pixels(), own->Texture()->Pixels()) << name;
+  }
+  const SpriteSet::Faces none;
+  std::string error;
+  std::ifstream in(AssetsDir() / "sprites" / "Icons.json");
+  const std::string icons((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(SpriteSet::FromJson("Icons", icons, error, &none)->Texture()->Pixels(),
+            SpriteSets::Get("Icons")->Texture()->Pixels())
+      << "without faces no glyph is painted, so the comparison above sees glyphs";
 }
 
 TEST_F(SpriteSetTest, RichTextDrawsFromTheSetItIsGivenAtRunTime) {
