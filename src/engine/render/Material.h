@@ -42,6 +42,12 @@ class Material {
   bool IsTransparent() const {
     return shading == Shading::Particle || blend == Blend::Additive || color.a < 1.0f;
   }
+  /// True when `other` draws in the same pass and state (shading, blending, transparency,
+  /// texture), so the two can share a draw that brings colour and emission per instance.
+  bool DrawsLike(const Material& other) const {
+    return shading == other.shading && blend == other.blend &&
+           IsTransparent() == other.IsTransparent() && texture == other.texture;
+  }
 
   /// A material made in code.
   static std::shared_ptr<Material> Make(Color color, Shading shading = Shading::Lit,

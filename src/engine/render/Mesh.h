@@ -53,6 +53,7 @@ class Mesh {
   std::vector<uint32_t> indices;
   std::vector<SubMesh> subMeshes;        ///< empty: the whole index list is one sub-mesh
   std::vector<BoneWeights> boneWeights;  ///< one per vertex, or empty for a rigid mesh
+  std::vector<Vec3> emissions;           ///< one per vertex, added to the material's, or empty
   std::vector<Mat4> bindPoses;           ///< per bone: world → bone space at bind time
   std::vector<BlendShape> blendShapes;
 

@@ -60,23 +60,12 @@ RenderQueue::RankSlot& RenderQueue::RankOf(const void* thing, bool& added) {
   }
 }
 
-namespace {
-
-// Materials that differ only in colour and emission draw alike: those come with each instance.
-// Blending, shading and texture are the draw's.
-bool DrawAlike(const Material& a, const Material& b) {
-  return a.shading == b.shading && a.blend == b.blend && a.IsTransparent() == b.IsTransparent() &&
-         a.texture == b.texture;
-}
-
-}  // namespace
-
 uint32_t RenderQueue::KindOf(const Material& material) {
   bool added = false;
   RankSlot& slot = RankOf(&material, added);
   if (!added) return slot.kind;
   uint32_t kind = 0;
-  while (kind < kinds.size() && !DrawAlike(*kinds[kind], material))
+  while (kind < kinds.size() && !kinds[kind]->DrawsLike(material))
     ++kind;
   if (kind == kinds.size()) kinds.push_back(&material);
   slot.kind = kind;
@@ -85,6 +74,14 @@ uint32_t RenderQueue::KindOf(const Material& material) {
 
 void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& material,
                       const Mat4& model, Vec4 color, const std::vector<Mat4>* bones) {
+  const Color& glow = material.emission;
+  Push(mesh, subMeshIndex, material,
+       InstanceData{model, ToVec4(material.color) * color, Vec4(glow.r, glow.g, glow.b, 0.0f)},
+       bones);
+}
+
+void RenderQueue::Push(const Mesh& mesh, size_t subMeshIndex, const Material& material,
+                       const InstanceData& instance, const std::vector<Mat4>* bones) {
   const uint32_t kind = KindOf(material);
   bool added = false;
   const uint64_t meshRank = RankOf(&mesh, added).rank & 0xFFFFF;
@@ -93,9 +90,7 @@ void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& mat
   item.material = kinds[kind];
   item.subMesh = mesh.GetSubMesh(subMeshIndex);
   item.bones = bones;
-  const Color& glow = material.emission;
-  item.instance =
-      InstanceData{model, ToVec4(material.color) * color, Vec4(glow.r, glow.g, glow.b, 0.0f)};
+  item.instance = instance;
   // Sort key, most significant first: transparency, shading, material kind, mesh, sub-mesh.
   // Ranks are first-seen order rather than addresses, so the draw order repeats run to run.
   const uint64_t transparent = material.IsTransparent() ? 1 : 0;
@@ -106,8 +101,33 @@ void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& mat
   items.push_back(item);
 }
 
+void RenderQueue::AddSprite(ParticleSprite sprite, const Material& material, const Mat4& model,
+                            Vec4 color) {
+  // Every sprite is drawn from the atlas's first quad, the shader moving its texture
+  // coordinates to the instance's cell, so sprites that differ in picture alone share a draw.
+  const Color& glow = material.emission;
+  Push(*ParticleAtlas::SpriteMesh(), 0, material,
+       InstanceData{model, ToVec4(material.color) * color,
+                    Vec4(glow.r, glow.g, glow.b, static_cast<float>(static_cast<int>(sprite)))},
+       nullptr);
+}
+
 void RenderQueue::AddSkinned(SceneObject& object, SkinnedMeshRenderer& renderer) {
   if (renderer.sharedMesh == nullptr || renderer.materials.empty()) return;
+  if (SkinnedMeshMerger::CanMerge(renderer)) {
+    // Opaque sub-meshes merge with the others on the same bones; blended ones keep their own
+    // draws, in the transparent pass.
+    for (size_t i = 0; i < renderer.materials.size(); ++i) {
+      const Material* material = renderer.materials[i].get();
+      if (material == nullptr) continue;
+      if (!material->IsTransparent()) {
+        skins.Offer(renderer, i, *material);
+      } else {
+        Add(renderer.ShapedMesh(), i, *material, Mat4(1.0f), Vec4(1.0f), &renderer.UpdateSkin());
+      }
+    }
+    return;
+  }
   const std::vector<Mat4>& bones = renderer.UpdateSkin();
   // Meshes with more bones than the shader holds are skinned here instead.
   const bool onGpu = bones.size() <= kMaxGpuBones;
@@ -136,13 +156,11 @@ void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
     } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(c)) {
       AddSkinned(object, *skinned);
     } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
-      // Every sprite is a sub-mesh of one atlas mesh, so the particles of all systems that share
-      // a material and a sprite go out in one draw.
-      const Mesh& sprites = *ParticleAtlas::SpriteMesh();
-      const auto sprite = static_cast<size_t>(particles->sprite);
+      // Every sprite is a cell of one atlas, so the particles of all systems whose materials
+      // draw alike go out in one draw.
       for (const ParticleSystem::Particle& p : particles->Particles()) {
-        Add(sprites, sprite, particles->DrawMaterial(), particles->ModelOf(p, view),
-            ToVec4(particles->ColorOf(p)));
+        AddSprite(particles->sprite, particles->DrawMaterial(), particles->ModelOf(p, view),
+                  ToVec4(particles->ColorOf(p)));
       }
     } else if (auto* l = dynamic_cast<Light*>(c)) {
       if (light == nullptr) light = l;
@@ -150,8 +168,8 @@ void RenderQueue::Visit(SceneObject& object, const RenderView& view) {
       Mat4 model(1.0f);
       const float opacity = shadow->Place(model);
       if (opacity > 0.0f) {
-        Add(*ParticleAtlas::SpriteMesh(), static_cast<size_t>(ParticleSprite::SoftDot),
-            BlobShadow::DrawMaterial(), model, Vec4(0.0f, 0.0f, 0.0f, opacity));
+        AddSprite(ParticleSprite::SoftDot, BlobShadow::DrawMaterial(), model,
+                  Vec4(0.0f, 0.0f, 0.0f, opacity));
       }
     } else if (auto* f = dynamic_cast<Fog*>(c)) {
       if (fog == nullptr) fog = f;
@@ -175,8 +193,16 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   fog = nullptr;
   sky = nullptr;
   profile = nullptr;
+  skins.Begin();
   for (SceneObject* root : scene.Roots()) {
     if (root != nullptr) Visit(*root, view);
+  }
+  for (const SkinnedMeshMerger::Draw& skin : skins.Finish()) {
+    if (skin.baked) {
+      Push(*skin.mesh, skin.subMesh, *skin.material, InstanceData{}, skin.bones);
+    } else {
+      Add(*skin.mesh, skin.subMesh, *skin.material, Mat4(1.0f), Vec4(1.0f), skin.bones);
+    }
   }
   order.resize(items.size());
   for (uint32_t i = 0; i < order.size(); ++i)

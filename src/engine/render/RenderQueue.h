@@ -6,6 +6,8 @@
 
 #include "engine/math/Math.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ParticleTypes.h"
+#include "engine/render/SkinnedMeshMerger.h"
 
 namespace sr {
 
@@ -31,7 +33,7 @@ struct RenderView {
 struct InstanceData {
   Mat4 model{1.0f};
   Vec4 color{1.0f};     ///< material colour × tint, alpha included
-  Vec4 emission{0.0f};  ///< material emission, rgb
+  Vec4 emission{0.0f};  ///< material emission in rgb; w: a particle sprite's atlas cell
 };
 
 /// One instanced draw: a sub-mesh of one mesh, for a run of instances whose materials agree on
@@ -56,8 +58,10 @@ struct RenderStats {
 
 /// Turns the scene into draw batches: every visible renderer, skinned renderer and particle
 /// becomes an instance, and instances with the same mesh and sub-mesh whose materials differ
-/// at most in colour and emission share one draw; a skinned renderer's instances are draws of
-/// their own, carrying its bone matrices. Opaque draws come first, sorted by shading,
+/// at most in colour and emission share one draw. Particles and shadows of every sprite share
+/// the atlas's first quad, each instance naming its sprite's cell. Skinned renderers that move
+/// with one bone list draw as one mesh (see SkinnedMeshMerger), a draw of its own carrying the
+/// bone matrices. Opaque draws come first, sorted by shading,
 /// then material kind, then mesh, so consecutive draws change as little state as possible;
 /// transparent ones follow in the same order. Reuses its storage from frame to frame, so a
 /// steady frame allocates nothing.
@@ -91,6 +95,9 @@ class RenderQueue {
   void Visit(SceneObject& object, const RenderView& view);
   void Add(const Mesh& mesh, size_t subMeshIndex, const Material& material, const Mat4& model,
            Vec4 color, const std::vector<Mat4>* bones = nullptr);
+  void Push(const Mesh& mesh, size_t subMeshIndex, const Material& material,
+            const InstanceData& instance, const std::vector<Mat4>* bones);
+  void AddSprite(ParticleSprite sprite, const Material& material, const Mat4& model, Vec4 color);
   void AddSkinned(SceneObject& object, SkinnedMeshRenderer& renderer);
 
   // First-seen ranks of materials and meshes, for a sort order that repeats run to run. Open
@@ -114,6 +121,7 @@ class RenderQueue {
   std::vector<InstanceData> instances;
   std::vector<RankSlot> ranks;         // a power of two long, at most half full
   std::vector<const Material*> kinds;  // one material of each kind met this frame
+  SkinnedMeshMerger skins;
   uint32_t rankStamp = 0;
   uint32_t rankCount = 0;
   RenderStats stats;

@@ -200,9 +200,9 @@ TEST_F(RenderQueueTest, ParticlesAreBillboardsFacingTheView) {
   EXPECT_NEAR(glm::length(Vec3(model[0])), 2.0f, 1e-5f);
 }
 
-// Particles of every system share a draw per sprite while their materials draw alike (another
-// colour alone does not part them; another blend does).
-TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialKindAndSprite) {
+// Particles of every system share a draw while their materials draw alike, whatever their
+// sprites (another colour or picture alone does not part them; another blend does).
+TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialKind) {
   struct Case {
     ParticleSprite first, second;
     bool sameMaterial;
@@ -211,7 +211,7 @@ TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialKindAndSprite) {
   };
   const Case cases[] = {
       {ParticleSprite::Star, ParticleSprite::Star, true, Blend::Alpha, 1},
-      {ParticleSprite::Star, ParticleSprite::Shard, true, Blend::Alpha, 2},
+      {ParticleSprite::Star, ParticleSprite::Shard, true, Blend::Alpha, 1},
       {ParticleSprite::Puff, ParticleSprite::Puff, false, Blend::Alpha, 1},
       {ParticleSprite::Puff, ParticleSprite::Puff, false, Blend::Additive, 2},
   };

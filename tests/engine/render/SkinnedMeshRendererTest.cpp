@@ -106,11 +106,13 @@ TEST(SkinMatrixTest, OneVertexAgainstHandComputedMatrices) {
   }
 }
 
-TEST_F(SkinnedMeshRendererTest, EachRendererIsOneDrawOfTheSharedMeshWithItsOwnBones) {
+TEST_F(SkinnedMeshRendererTest, RenderersOnTheirOwnBonesAreDrawsOfTheSharedMeshWithThoseBones) {
   SkinnedMeshRenderer& other = Add<SkinnedMeshRenderer>(Create("twin"));
   other.sharedMesh = renderer.sharedMesh;
   other.materials = renderer.materials;
-  other.bones = renderer.bones;
+  SceneObject& twinRoot = Create("twin root");
+  other.bones = {Ref<Transform>(twinRoot.GetTransform()),
+                 Ref<Transform>(Create("twin tip", &twinRoot.GetTransform()).GetTransform())};
   RenderQueue queue;
   queue.Build(GetScene(), RenderView{});
   ASSERT_EQ(queue.Batches().size(), 2u);

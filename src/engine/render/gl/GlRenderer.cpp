@@ -26,6 +26,7 @@ constexpr GLuint kInstanceAttribute = 3;      // four model columns, the colour,
 constexpr GLuint kInstanceAttributes = 6;
 constexpr GLuint kVertexColorAttribute = 9;
 constexpr GLuint kJointsAttribute = 10;  // then the weights
+constexpr GLuint kVertexEmissionAttribute = 12;
 
 const void* Offset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
@@ -56,7 +57,9 @@ bool GlRenderer::Initialise() {
   std::string error;
   // The bone array's size is the engine's limit, so the shader and the queue agree on it.
   const std::string sceneVertex =
-      "#define BONES " + std::to_string(kMaxGpuBones) + "\n" + gl::kSceneVertex;
+      "#define BONES " + std::to_string(kMaxGpuBones) + "\n#define SPRITE_COLUMNS " +
+      std::to_string(ParticleAtlas::kColumns) + "\n#define SPRITE_ROWS " +
+      std::to_string(ParticleAtlas::kRows) + "\n" + gl::kSceneVertex;
   if (!sceneProgram.Build(sceneVertex.c_str(), gl::kSceneFragment, error) ||
       !postProgram.Build(gl::kPostVertex, gl::kPostFragment, error) ||
       !skyProgram.Build(gl::kPostVertex, gl::kSkyFragment, error)) {
@@ -249,6 +252,8 @@ void GlRenderer::DrawScene(const RenderView& view) {
   const Mesh* sprites = ParticleAtlas::SpriteMesh().get();
   bonesBound = nullptr;
   glUniform1i(sceneProgram.Uniform("uBoneCount"), 0);
+  // Meshes without emission of their own leave the attribute off: it then reads this.
+  glVertexAttrib3f(kVertexEmissionAttribute, 0.0f, 0.0f, 0.0f);
   for (const DrawBatch& batch : queue.Batches()) {
     if (batch.bones != bonesBound) BindBones(batch.bones);
     if (batch.material != boundMaterial) {
@@ -358,6 +363,18 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
                  static_cast<GLsizeiptr>(mesh.boneWeights.size() * sizeof(BoneWeights)),
                  mesh.boneWeights.data(), GL_DYNAMIC_DRAW);
   }
+  if (!mesh.emissions.empty()) {
+    if (gpu.emission == 0) {
+      glGenBuffers(1, &gpu.emission);
+      glBindBuffer(GL_ARRAY_BUFFER, gpu.emission);
+      glVertexAttribPointer(kVertexEmissionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3),
+                            Offset(0));
+      glEnableVertexAttribArray(kVertexEmissionAttribute);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.emission);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.emissions.size() * sizeof(Vec3)),
+                 mesh.emissions.data(), GL_DYNAMIC_DRAW);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
                mesh.vertices.data(), GL_DYNAMIC_DRAW);
@@ -374,6 +391,7 @@ void GlRenderer::Release(GpuMesh& gpu) {
   glDeleteBuffers(1, &gpu.vertices);
   glDeleteBuffers(1, &gpu.indices);
   if (gpu.skin != 0) glDeleteBuffers(1, &gpu.skin);
+  if (gpu.emission != 0) glDeleteBuffers(1, &gpu.emission);
 }
 
 void GlRenderer::ForgetUnused() {

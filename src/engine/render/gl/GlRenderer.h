@@ -65,7 +65,8 @@ class GlRenderer final : public FrameSystem {
  private:
   struct GpuMesh {
     GLuint vao = 0, vertices = 0, indices = 0;
-    GLuint skin = 0;  // bone indices and weights, for skinned meshes
+    GLuint skin = 0;      // bone indices and weights, for skinned meshes
+    GLuint emission = 0;  // per-vertex emission, for meshes that have it
     uint64_t version = 0;
     size_t vertexCount = 0;
     uint64_t lastUsed = 0;

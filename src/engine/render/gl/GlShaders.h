@@ -20,9 +20,11 @@ layout(location = 8) in vec4 aEmission;  // the material's emission (rgb)
 layout(location = 9) in vec4 aVertexColor;
 layout(location = 10) in uvec4 aJoints;  // skinned meshes: four bones and their weights
 layout(location = 11) in vec4 aWeights;
+layout(location = 12) in vec3 aVertexEmission;  // merged meshes: each piece's own emission
 uniform mat4 uViewProj;
 uniform int uBoneCount;       // 0: a rigid draw
 uniform mat4 uBones[BONES];   // bind space -> world, per bone
+uniform int uSprites;         // 1: particle atlas sprites, drawn from the first cell's quad
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -49,8 +51,14 @@ void main() {
   vWorld = world.xyz;
   vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUv = aUv;
+  if (uSprites != 0) {
+    // The instance names its sprite's cell in the atlas (row-major, top row first).
+    int cell = int(aEmission.w + 0.5);
+    vUv += vec2(float(cell % SPRITE_COLUMNS) / float(SPRITE_COLUMNS),
+                float(cell / SPRITE_COLUMNS) / float(SPRITE_ROWS));
+  }
   vColor = aColor * aVertexColor;
-  vEmission = aEmission.rgb;
+  vEmission = aEmission.rgb + aVertexEmission;
   gl_Position = uViewProj * world;
 }
 )";

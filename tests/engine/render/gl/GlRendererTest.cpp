@@ -237,6 +237,35 @@ TEST_F(GlRendererTest, ParticleBurstShowsUntilItEnds) {
   EXPECT_TRUE(Near(Centre(), Sky()));
 }
 
+// Particles of different sprites share a draw, yet each shows its own picture: a confetti paper
+// is solid out towards its corner, where a star has only its faint glow.
+TEST_F(GlRendererTest, SpritesSharingADrawShowTheirOwnPictures) {
+  const MaterialRef shared = Material::Make(Color{1, 0, 0, 1}, Shading::Particle);
+  for (const auto& [sprite, x] :
+       {std::pair{ParticleSprite::Confetti, -1.4f}, std::pair{ParticleSprite::Star, 1.4f}}) {
+    SceneObject& fx = Create("fx");
+    fx.GetTransform().SetPosition(Vec3(x, 0, 0));
+    ParticleSystem& ps = Add<ParticleSystem>(fx);
+    ps.material = shared;
+    ps.sprite = sprite;
+    ps.burstCount = 1;
+    ps.startSpeed = 0.0f;
+    ps.gravity = Vec3(0.0f);
+    ps.startSize = ps.endSize = 2.4f;
+    ps.startColor = ps.endColor = Color{1, 1, 1, 1};
+    ps.lifetime = 10.0f;
+    ps.Play();
+  }
+  Frame();
+  EXPECT_EQ(renderer->LastStats().drawCalls, 2);            // the particles and the post pass
+  const int left = kSize / 2 - 15, right = kSize / 2 + 15;  // about 1.4 units each way
+  const int corner = 7, above = 4;  // about a quarter and a sixth of the sprite's size
+  EXPECT_TRUE(IsRed(At(left, kSize / 2)));
+  EXPECT_TRUE(IsRed(At(right, kSize / 2)));
+  EXPECT_TRUE(IsRed(At(left + corner, kSize / 2 - above)));
+  EXPECT_TRUE(Near(At(right + corner, kSize / 2 - above), Sky(), 16));
+}
+
 // Materials that differ only in colour share a draw; each object still shows its own colour.
 TEST_F(GlRendererTest, ManyObjectsTakeOneDrawPerMeshPlusThePostPass) {
   const MaterialRef a = Material::Make(Color{1, 0, 0, 1}), b = Material::Make(Color{0, 1, 0, 1});
@@ -330,6 +359,37 @@ TEST_F(GlRendererTest, ABentBoneBendsTheDrawnMesh) {
   EXPECT_TRUE(IsRed(At(kSize / 2 - near, kSize / 2)));
   EXPECT_TRUE(IsRed(At(kSize / 2, kSize / 2 + near)));  // the lower half stays
   EXPECT_EQ(renderer->LastStats().drawCalls, 2);        // the bar and the post pass
+}
+
+// Pieces worn on one rig are one draw, yet each shows its own material's colour and glow, and
+// a material recoloured at run time shows in the next frame.
+TEST_F(GlRendererTest, PiecesOnOneRigAreOneDrawInTheirOwnColours) {
+  SceneObject& hips = Create("Hips");
+  SceneObject& chest = Create("Chest", &hips.GetTransform());
+  auto wear = [&](float x, MaterialRef material) {
+    auto mesh = SkinnedBar();
+    for (Vertex& v : mesh->vertices) {
+      v.position.x += x;
+      v.color = Vec4(1.0f);
+    }
+    SkinnedMeshRenderer& piece = Add<SkinnedMeshRenderer>(Create("Piece"));
+    piece.sharedMesh = mesh;
+    piece.bones = {Ref<Transform>(hips.GetTransform()), Ref<Transform>(chest.GetTransform())};
+    piece.SetSharedMaterial(std::move(material));
+  };
+  const MaterialRef left = Material::Make(Color{1, 0, 0, 1}, Shading::Unlit);
+  wear(-1.0f, left);
+  wear(1.0f, Material::Make(Color{0, 0, 0, 1}, Shading::Unlit, Color{0, 1, 0, 1}));
+  const int side = 11;  // about a unit
+  Frame();
+  EXPECT_EQ(renderer->LastStats().drawCalls, 2);  // the pieces and the post pass
+  EXPECT_TRUE(IsRed(At(kSize / 2 - side, kSize / 2)));
+  const Pixel glow = At(kSize / 2 + side, kSize / 2);
+  EXPECT_TRUE(glow.g > 200 && glow.r < 40 && glow.b < 40) << glow.r << " " << glow.g;
+  left->color = Color{0, 0, 1, 1};
+  Frame();
+  const Pixel recoloured = At(kSize / 2 - side, kSize / 2);
+  EXPECT_TRUE(recoloured.b > 200 && recoloured.r < 40) << recoloured.r << " " << recoloured.b;
 }
 
 }  // namespace
