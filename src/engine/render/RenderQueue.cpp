@@ -75,12 +75,12 @@ uint32_t RenderQueue::KindOf(const Material& material) {
 void RenderQueue::Add(const Mesh& mesh, size_t subMeshIndex, const Material& material,
                       const Mat4& model, Vec4 color, const std::vector<Mat4>* bones) {
   const Color& glow = material.emission;
-  Push(mesh, subMeshIndex, material,
+  Push(mesh, mesh.GetSubMesh(subMeshIndex), subMeshIndex, material,
        InstanceData{model, ToVec4(material.color) * color, Vec4(glow.r, glow.g, glow.b, 0.0f)},
        bones);
 }
 
-void RenderQueue::Push(const Mesh& mesh, size_t subMeshIndex, const Material& material,
+void RenderQueue::Push(const Mesh& mesh, SubMesh subMesh, size_t rank, const Material& material,
                        const InstanceData& instance, const std::vector<Mat4>* bones) {
   const uint32_t kind = KindOf(material);
   bool added = false;
@@ -88,7 +88,7 @@ void RenderQueue::Push(const Mesh& mesh, size_t subMeshIndex, const Material& ma
   Item item;
   item.mesh = &mesh;
   item.material = kinds[kind];
-  item.subMesh = mesh.GetSubMesh(subMeshIndex);
+  item.subMesh = subMesh;
   item.bones = bones;
   item.instance = instance;
   // Sort key, most significant first: transparency, shading, material kind, mesh, sub-mesh.
@@ -96,7 +96,7 @@ void RenderQueue::Push(const Mesh& mesh, size_t subMeshIndex, const Material& ma
   const uint64_t transparent = material.IsTransparent() ? 1 : 0;
   const uint64_t shading = static_cast<uint64_t>(material.shading);
   const uint64_t kindRank = kind & 0xFFFFF;
-  const uint64_t sub = std::min<uint64_t>(subMeshIndex, 0xFF);
+  const uint64_t sub = std::min<uint64_t>(rank, 0xFF);
   item.key = transparent << 63 | shading << 60 | kindRank << 40 | meshRank << 20 | sub;
   items.push_back(item);
 }
@@ -105,8 +105,10 @@ void RenderQueue::AddSprite(ParticleSprite sprite, const Material& material, con
                             Vec4 color) {
   // Every sprite is drawn from the atlas's first quad, the shader moving its texture
   // coordinates to the instance's cell, so sprites that differ in picture alone share a draw.
+  // Within it they blend sprite by sprite, as they would in draws of their own.
+  const Mesh& sprites = *ParticleAtlas::SpriteMesh();
   const Color& glow = material.emission;
-  Push(*ParticleAtlas::SpriteMesh(), 0, material,
+  Push(sprites, sprites.GetSubMesh(0), static_cast<size_t>(sprite), material,
        InstanceData{model, ToVec4(material.color) * color,
                     Vec4(glow.r, glow.g, glow.b, static_cast<float>(static_cast<int>(sprite)))},
        nullptr);
@@ -199,7 +201,8 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   }
   for (const SkinnedMeshMerger::Draw& skin : skins.Finish()) {
     if (skin.baked) {
-      Push(*skin.mesh, skin.subMesh, *skin.material, InstanceData{}, skin.bones);
+      Push(*skin.mesh, skin.mesh->GetSubMesh(skin.subMesh), skin.subMesh, *skin.material,
+           InstanceData{}, skin.bones);
     } else {
       Add(*skin.mesh, skin.subMesh, *skin.material, Mat4(1.0f), Vec4(1.0f), skin.bones);
     }

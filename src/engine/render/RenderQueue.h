@@ -95,7 +95,8 @@ class RenderQueue {
   void Visit(SceneObject& object, const RenderView& view);
   void Add(const Mesh& mesh, size_t subMeshIndex, const Material& material, const Mat4& model,
            Vec4 color, const std::vector<Mat4>* bones = nullptr);
-  void Push(const Mesh& mesh, size_t subMeshIndex, const Material& material,
+  /// `rank` orders the instance within its draw (before scene order), as a sub-mesh index.
+  void Push(const Mesh& mesh, SubMesh subMesh, size_t rank, const Material& material,
             const InstanceData& instance, const std::vector<Mat4>* bones);
   void AddSprite(ParticleSprite sprite, const Material& material, const Mat4& model, Vec4 color);
   void AddSkinned(SceneObject& object, SkinnedMeshRenderer& renderer);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "engine/render/BlobShadow.h"
@@ -212,6 +213,7 @@ TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialKind) {
   const Case cases[] = {
       {ParticleSprite::Star, ParticleSprite::Star, true, Blend::Alpha, 1},
       {ParticleSprite::Star, ParticleSprite::Shard, true, Blend::Alpha, 1},
+      {ParticleSprite::Shard, ParticleSprite::Star, true, Blend::Alpha, 1},
       {ParticleSprite::Puff, ParticleSprite::Puff, false, Blend::Alpha, 1},
       {ParticleSprite::Puff, ParticleSprite::Puff, false, Blend::Additive, 2},
   };
@@ -231,6 +233,16 @@ TEST_F(RenderQueueTest, ParticlesShareOneDrawPerMaterialKind) {
     Build();
     EXPECT_EQ(queue.Batches().size(), c.draws);
     EXPECT_EQ(queue.Stats().instances, one.burstCount + two.burstCount);
+    // Within a draw the sprites blend one picture after another, as in draws of their own: each
+    // instance names its sprite's cell.
+    for (const DrawBatch& draw : queue.Batches()) {
+      for (uint32_t i = 1; i < draw.instanceCount; ++i) {
+        EXPECT_LE(queue.Instances()[draw.firstInstance + i - 1].emission.w,
+                  queue.Instances()[draw.firstInstance + i].emission.w);
+      }
+    }
+    EXPECT_EQ(queue.Instances().front().emission.w,
+              static_cast<float>(std::min(static_cast<int>(c.first), static_cast<int>(c.second))));
     GetScene().DestroyImmediate(a);
     GetScene().DestroyImmediate(b);
   }
