@@ -35,6 +35,7 @@
 
 #include "BenchRun.h"
 #include "CountingAllocator.h"
+#include "GameScreens.h"
 #include "app/App.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
@@ -57,9 +58,6 @@ namespace fs = std::filesystem;
 using spellrun::GameController;
 using spellrun::PlayerController;
 
-enum class GameScreen { Menu, Play, SlowMotion, Results };
-constexpr std::array<const char*, 4> kScreenNames{"menu", "play", "slow motion", "results"};
-constexpr int kScreens = 4;
 // The first second of a run loads the scene and warms caches; allocations there are not counted.
 constexpr int64_t kWarmUpFrames = 60;
 
@@ -76,24 +74,6 @@ struct RunResult {
   double firstFrameMs = 0;  // from the run's start (before the scene loads) to its first frame
   bool won = false;
 };
-
-GameScreen ScreenNow() {
-  const GameController* game = GameController::Instance();
-  if (game == nullptr) return GameScreen::Menu;
-  switch (game->CurrentGameState) {
-    case GameController::GameState::Menu:
-    case GameController::GameState::Intro:
-      return GameScreen::Menu;
-    case GameController::GameState::End:
-      return GameScreen::Results;
-    case GameController::GameState::Active:
-      break;
-  }
-  const PlayerController* runner = GameController::playerController->Get();
-  if (runner != nullptr && runner->CurrentPlayerState == PlayerController::PlayerState::Slomo)
-    return GameScreen::SlowMotion;
-  return GameScreen::Play;
-}
 
 bool Won() {
   const PlayerController* runner = GameController::playerController->Get();

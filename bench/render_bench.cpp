@@ -1,26 +1,34 @@
 // What a frame costs the renderer: draw calls and state changes per frame, and the time to batch
 // the scene, for a 500-object and a 10,000-object scene that use every primitive with three
-// materials, plus a particle burst. The GL case draws the real frame on the offscreen context
-// (Mesa's llvmpipe when there is no GPU).
+// materials, plus a particle burst; and the game's own screens (menu, play, slow motion,
+// results) as the game draws them. The GL cases draw real frames on the offscreen context (Mesa's
+// llvmpipe when there is no GPU).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "BenchRun.h"
+#include "GameScreens.h"
+#include "app/App.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/OffscreenContext.h"
+#include "engine/platform/Replay.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/GlRenderer.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
+#include "engine/storage/StoredSettings.h"
+#include "game/GameController.h"
 
 namespace sr::bench {
 namespace {
+namespace fs = std::filesystem;
 
 constexpr Primitive kShapes[] = {Primitive::Box,     Primitive::Sphere, Primitive::Cylinder,
                                  Primitive::Capsule, Primitive::Cone,   Primitive::Plane,
@@ -78,34 +86,10 @@ void BM_RenderQueueBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderQueueBuild)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// A menu-like overlay over the level: rounded panels, icons and labels, as the game's HUD and
-// results panel have. Its batches must not grow with the level either.
-void BuildHud(Scene& scene) {
-  SceneObject& canvasObject = scene.CreateObject("Hud");
-  canvasObject.AddComponent<Canvas>();
-  canvasObject.AddComponent<RectTransform>();
-  for (int i = 0; i < 12; ++i) {
-    SceneObject& panel = scene.CreateObject("Panel", &canvasObject.GetTransform());
-    RectTransform* rect = panel.AddComponent<RectTransform>();
-    rect->SetSizeDelta(Vec2(300.0f, 120.0f));
-    rect->SetAnchoredPosition(Vec2(static_cast<float>(i % 3) * 320.0f - 320.0f,
-                                   static_cast<float>(i / 3) * 140.0f - 210.0f));
-    Image* image = panel.AddComponent<Image>();
-    image->color = Color{0.95f, 0.75f, 0.2f, 1.0f};
-    image->cornerRadius = 24.0f;
-    SceneObject& label = scene.CreateObject("Label", &panel.GetTransform());
-    RectTransform* labelRect = label.AddComponent<RectTransform>();
-    labelRect->SetAnchorMin(Vec2(0.0f));
-    labelRect->SetAnchorMax(Vec2(1.0f));
-    labelRect->SetSizeDelta(Vec2(0.0f));
-    Text* text = label.AddComponent<Text>();
-    text->text = "Gold " + std::to_string(100 * i);
-    text->fontSize = 48.0f;
-  }
-}
+constexpr int kWidth = 270, kHeight = 480;  // a quarter of the phone reference in each axis
 
+// The field of N objects alone: its draws must not grow with N.
 void BM_GlFrame(benchmark::State& state) {
-  constexpr int kWidth = 270, kHeight = 480;  // a quarter of the phone reference in each axis
   OffscreenContext context(kWidth, kHeight);
   if (!context.Ok()) {
     state.SkipWithError("no offscreen GL context");
@@ -115,7 +99,6 @@ void BM_GlFrame(benchmark::State& state) {
   Screen::width = kWidth;
   Screen::height = kHeight;
   BuildLevel(run.GetScene(), static_cast<int>(state.range(0)));
-  BuildHud(run.GetScene());
   {
     GlRenderer renderer(run.GetScene());
     if (!renderer.Initialise()) {
@@ -132,6 +115,80 @@ void BM_GlFrame(benchmark::State& state) {
   Screen::Reset();
 }
 BENCHMARK(BM_GlFrame)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Plays level `level` from a fresh install in `data` until `screen` has shown for half a second
+// (the menu without the replay, which leaves it at once), then times drawing that frame again.
+void DrawGameScreen(benchmark::State& state, int level, GameScreen screen, const Replay& replay,
+                    const fs::path& data) {
+  RuntimeOptions options;
+  options.dataDir = data;
+  options.assetsDir = Runtime::DefaultAssetsDir({});
+  options.seed = replay.seed;
+  Runtime runtime(options);
+  Screen::width = kWidth;
+  Screen::height = kHeight;
+  runtime.Settings().SetInt(spellrun::GameController::CURRENT_LEVEL_PREF_KEY, level - 1);
+  runtime.Settings().SetInt(spellrun::GameController::MAX_AVAILABLE_LEVEL_PREF_KEY, level - 1);
+  GlRenderer renderer(runtime.GetScene());
+  if (!renderer.Initialise() || !runtime.GetScene().LoadSceneNow("MainScene")) {
+    state.SkipWithError("no shaders or no MainScene");
+    return;
+  }
+  ReplayPlayer player(replay);
+  if (screen != GameScreen::Menu) runtime.GetInput().SetFeed(&player);
+  constexpr int kShownFrames = 30;
+  int shown = 0;
+  for (int64_t frame = 0; shown < kShownFrames && frame < replay.frames + 600; ++frame) {
+    runtime.Tick(replay.frameStep);
+    shown = ScreenNow() == screen ? shown + 1 : 0;
+  }
+  runtime.GetInput().SetFeed(nullptr);
+  if (shown < kShownFrames) {
+    state.SkipWithError("the replay never stays on that screen");
+    return;
+  }
+  for (auto _ : state) {
+    renderer.Render();
+    glFinish();
+  }
+  const GlRenderer::FrameStats& stats = renderer.LastStats();
+  Report(state, stats.drawCalls, stats.stateChanges, stats.instances);
+  state.SetLabel("level " + std::to_string(level) + " " +
+                 kScreenNames[static_cast<size_t>(screen)]);
+}
+
+// The game's own frames: MainScene on the shipped assets, on level `range(0)` at screen
+// `range(1)` (a GameScreen): the level, its effects, the post pass and that screen's canvases,
+// drawn as the game draws them.
+void BM_GlGameScreen(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  Replay replay;
+  std::string error;
+  const fs::path replays = Runtime::DefaultAssetsDir({}) / "replays";
+  if (!Replay::Load(replays / ("Level" + std::to_string(level) + ".replay"), replay, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  OffscreenContext context(kWidth, kHeight);
+  if (!context.Ok()) {
+    state.SkipWithError("no offscreen GL context");
+    return;
+  }
+  RegisterTypes();
+  Log::SetSink([](LogLevel logLevel, std::string_view text) {
+    if (logLevel >= LogLevel::Error)
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  });
+  const fs::path data =
+      fs::temp_directory_path() / ("spellrun-render-bench-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(level) + "-" + std::to_string(state.range(1)));
+  DrawGameScreen(state, level, static_cast<GameScreen>(state.range(1)), replay, data);
+  std::error_code ec;
+  fs::remove_all(data, ec);
+  Screen::Reset();
+  Log::SetSink({});
+}
+BENCHMARK(BM_GlGameScreen)->ArgsProduct({{2, 5}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sr::bench

@@ -1,7 +1,8 @@
 // What skinned characters cost: loading every shipped glTF model, and skinning and drawing the
 // five dressed runner presets side by side while their rigs move (bone matrices each frame, the
-// faces' eyelid blend shape changing every frame), on the CPU side alone and as a real GL frame
-// on the offscreen context (Mesa's llvmpipe when there is no GPU).
+// faces' eyelid blend shape changing every frame, so each preset's merged mesh is rewritten
+// where its face lies), on the CPU side alone and as a real GL frame on the offscreen context
+// (Mesa's llvmpipe when there is no GPU).
 
 #include <benchmark/benchmark.h>
 
@@ -133,6 +134,14 @@ class Parade {
   std::vector<Transform*> arms;
 };
 
+// The draws that skin (a preset's merged pieces are one); the presets' blob shadows are another.
+size_t SkinnedDraws(const RenderQueue& queue) {
+  size_t draws = 0;
+  for (const DrawBatch& batch : queue.Batches())
+    draws += batch.bones != nullptr ? 1 : 0;
+  return draws;
+}
+
 void BM_SkinFivePresets(benchmark::State& state) {
   Parade parade;
   if (!parade.Ready()) {
@@ -148,6 +157,7 @@ void BM_SkinFivePresets(benchmark::State& state) {
   }
   state.counters["skinned_renderers"] = static_cast<double>(parade.SkinnedCount());
   state.counters["draw_calls"] = queue.Stats().drawCalls;
+  state.counters["skinned_draws"] = static_cast<double>(SkinnedDraws(queue));
 }
 BENCHMARK(BM_SkinFivePresets)->Unit(benchmark::kMicrosecond);
 
@@ -175,6 +185,7 @@ void BM_GlFiveDressedPresets(benchmark::State& state) {
     }
     state.counters["draw_calls"] = renderer.LastStats().drawCalls;
     state.counters["skinned_renderers"] = static_cast<double>(parade.SkinnedCount());
+    state.counters["skinned_draws"] = static_cast<double>(SkinnedDraws(renderer.Queue()));
   }
   Screen::Reset();
 }
