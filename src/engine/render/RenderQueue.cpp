@@ -213,7 +213,6 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   // Ties keep scene order, so instances of one batch keep it (particles blend in a repeatable
   // order); the pairs sort without the buffer std::stable_sort would take from the heap.
   std::sort(order.begin(), order.end());
-  instances.reserve(items.size());
   for (const auto& [key, index] : order) {
     const Item& item = items[index];
     DrawBatch* last = batches.empty() ? nullptr : &batches.back();
