@@ -88,6 +88,16 @@ BENCHMARK(BM_RenderQueueBuild)->Arg(500)->Arg(10000)->Unit(benchmark::kMicroseco
 
 constexpr int kWidth = 270, kHeight = 480;  // a quarter of the phone reference in each axis
 
+// Times the renderer's frame, finished by the driver, and reports what the last one issued.
+void DrawFrames(benchmark::State& state, GlRenderer& renderer) {
+  for (auto _ : state) {
+    renderer.Render();
+    glFinish();
+  }
+  const GlRenderer::FrameStats& stats = renderer.LastStats();
+  Report(state, stats.drawCalls, stats.stateChanges, stats.instances);
+}
+
 // The field of N objects alone: its draws must not grow with N.
 void BM_GlFrame(benchmark::State& state) {
   OffscreenContext context(kWidth, kHeight);
@@ -105,12 +115,7 @@ void BM_GlFrame(benchmark::State& state) {
       state.SkipWithError("shaders do not build");
       return;
     }
-    for (auto _ : state) {
-      renderer.Render();
-      glFinish();
-    }
-    const GlRenderer::FrameStats& stats = renderer.LastStats();
-    Report(state, stats.drawCalls, stats.stateChanges, stats.instances);
+    DrawFrames(state, renderer);
   }
   Screen::Reset();
 }
@@ -147,12 +152,7 @@ void DrawGameScreen(benchmark::State& state, int level, GameScreen screen, const
     state.SkipWithError("the replay never stays on that screen");
     return;
   }
-  for (auto _ : state) {
-    renderer.Render();
-    glFinish();
-  }
-  const GlRenderer::FrameStats& stats = renderer.LastStats();
-  Report(state, stats.drawCalls, stats.stateChanges, stats.instances);
+  DrawFrames(state, renderer);
   state.SetLabel("level " + std::to_string(level) + " " +
                  kScreenNames[static_cast<size_t>(screen)]);
 }
