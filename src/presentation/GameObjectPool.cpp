@@ -1,5 +1,7 @@
 #include "presentation/GameObjectPool.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -17,7 +19,8 @@ sr::RunStatic<bool> missingServiceReported;
 
 void GameObjectPool::Describe(sr::TypeBuilder<GameObjectPool>& type) {
   type.Field("templates", &GameObjectPool::templates)
-      .Field("poolSize", &GameObjectPool::poolSize, 0, kMaxPoolSize);
+      .Field("poolSize", &GameObjectPool::poolSize, 0, kMaxPoolSize)
+      .Field("spareInstances", &GameObjectPool::spareInstances);
 }
 
 sr::ParticleSystem* GameObjectPool::GetParticleSystem(int index, bool setActive) {
@@ -58,7 +61,8 @@ sr::ParticleSystem* GameObjectPool::GetPS(int index, bool setActive) {
     return instance;
   }
   // Every instance is busy. The new one keeps the template's scale and active state.
-  sr::ParticleSystem* grown = CreateInstance(index);
+  sr::ParticleSystem* grown = TakeSpare(static_cast<size_t>(index));
+  if (grown == nullptr) grown = CreateInstance(index);
   if (grown != nullptr) instances.emplace_back(grown);
   return grown;
 }
@@ -68,6 +72,23 @@ size_t GameObjectPool::InstanceCount(int index) const {
   return listOfPSLists[static_cast<size_t>(index)].size();
 }
 
+void GameObjectPool::OnEnterScene() {
+  if (!spares.empty()) return;  // made once, for this scene's life
+  spares.resize(PS_INDECES.size());
+  if (reportedKinds.empty()) reportedKinds.assign(PS_INDECES.size(), false);
+  for (size_t i = 0; i < PS_INDECES.size() && i < spareInstances.size(); ++i) {
+    const int count = std::clamp(spareInstances[i], 0, kMaxPoolSize);
+    spares[i].reserve(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+      sr::ParticleSystem* spare = CreateInstance(static_cast<int>(i));
+      if (spare == nullptr) break;  // a broken template: reported once
+      // Parked inactive whatever the template says, so that it plays nothing while it waits.
+      spares[i].push_back(Spare{spare, spare->GetObject().ActiveSelf()});
+      spare->GetObject().SetActive(false);
+    }
+  }
+}
+
 void GameObjectPool::OnStart() {
   if (!built) BuildPool();
 }
@@ -75,9 +96,12 @@ void GameObjectPool::OnStart() {
 void GameObjectPool::BuildPool() {
   built = true;
   listOfPSLists.clear();
-  reportedKinds.assign(PS_INDECES.size(), false);
+  if (reportedKinds.empty()) reportedKinds.assign(PS_INDECES.size(), false);
   for (size_t i = 0; i < PS_INDECES.size(); ++i) {
     listOfPSLists.emplace_back();
+    // Room for every spare as well, so that a growth in play takes no memory.
+    const size_t spareCount = i < spares.size() ? spares[i].size() : 0;
+    listOfPSLists[i].reserve(static_cast<size_t>(std::max(poolSize, 0)) + spareCount);
     for (int n = 0; n < poolSize; ++n) {
       sr::ParticleSystem* instance = CreateInstance(static_cast<int>(i));
       if (instance == nullptr) break;  // a broken template: reported once, and no use repeating
@@ -86,6 +110,20 @@ void GameObjectPool::BuildPool() {
       listOfPSLists[i].emplace_back(instance);
     }
   }
+}
+
+sr::ParticleSystem* GameObjectPool::TakeSpare(size_t kind) {
+  if (kind >= spares.size()) return nullptr;
+  while (!spares[kind].empty()) {
+    const Spare taken = spares[kind].back();
+    spares[kind].pop_back();
+    sr::ParticleSystem* spare = taken.instance.Get();
+    if (spare == nullptr) continue;
+    // As a fresh copy would be: the template's active state.
+    spare->GetObject().SetActive(taken.templateActive);
+    return spare;
+  }
+  return nullptr;
 }
 
 sr::ParticleSystem* GameObjectPool::CreateInstance(int index) {

@@ -3,8 +3,10 @@
 // The shared pool of particle effects: at start it builds `poolSize` parked, inactive instances
 // of each of the eight effect kinds from `templates` and then hands them out on request. An
 // instance is free while its object is inactive, so effect templates must deactivate themselves
-// when their burst is over (ParticleSystem::deactivateOnFinish). Sits on the scene object named
-// "GameObjectPool"; callers use the static GetParticleSystem, then activate and play the result.
+// when their burst is over (ParticleSystem::deactivateOnFinish). A kind whose instances are all
+// busy grows by one; `spareInstances` copies made while the scene loads serve those growths, so
+// that a burst of pushes in play makes no copy. Sits on the scene object named "GameObjectPool";
+// callers use the static GetParticleSystem, then activate and play the result.
 
 #include <array>
 #include <string_view>
@@ -57,8 +59,9 @@ class GameObjectPool final : public sr::Behaviour {
 
   std::vector<sr::TemplateRef> templates;  ///< effect template per kind, in kind order (8)
   int poolSize = 0;                        ///< instances built per kind at start, 0..kMaxPoolSize
+  std::vector<int> spareInstances;  ///< per kind, copies made at load for growth (0..kMaxPoolSize)
 
-  /// The scene-set fields: templates, poolSize.
+  /// The scene-set fields: templates, poolSize, spareInstances.
   static void Describe(sr::TypeBuilder<GameObjectPool>& type);
 
   /// A free instance of kind `index` from the service (resolved by name when absent or stale),
@@ -70,7 +73,8 @@ class GameObjectPool final : public sr::Behaviour {
                                                bool setActive = false);
 
   /// The first inactive instance of kind `index` (activated when `setActive`), else a new one
-  /// made from the template and kept, returned with the template's own scale and active state.
+  /// (a spare made at load, or a fresh copy) kept and returned with the template's own scale,
+  /// active state and the far storage position.
   /// nullptr for a bad kind (logged), or for a kind whose template is empty, fails to load or
   /// yields no particle system (logged once per kind; such a kind is not tried again).
   sr::ParticleSystem* GetPS(int index, bool setActive = false);
@@ -78,16 +82,25 @@ class GameObjectPool final : public sr::Behaviour {
   /// Number of instances the pool holds for kind `index` (0 for a bad kind).
   size_t InstanceCount(int index) const;
 
+  /// Makes the spare copies, as the scene loads rather than in play.
+  void OnEnterScene() override;
   /// Builds poolSize parked, scaled, inactive instances of every kind.
   void OnStart() override;
 
  private:
   void BuildPool();
+  sr::ParticleSystem* TakeSpare(size_t kind);
   sr::ParticleSystem* CreateInstance(int index);
   bool IsKnownKind(int index) const;
   bool FirstFault(size_t kind);
 
   std::vector<std::vector<sr::Ref<sr::ParticleSystem>>> listOfPSLists;  // per kind; only grows
+  struct Spare {
+    sr::Ref<sr::ParticleSystem> instance;
+    bool templateActive = false;  // the state a fresh copy would have
+  };
+  // Per kind: copies made at load, parked in the scene but in no list, each taken by one growth.
+  std::vector<std::vector<Spare>> spares;
   std::vector<bool> reportedKinds;  // kinds whose broken template has been logged
   bool built = false;               // listOfPSLists exists
 };

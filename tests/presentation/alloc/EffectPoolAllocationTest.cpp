@@ -51,5 +51,30 @@ TEST_F(EffectPoolAllocationTest, PoolPlaysEffectsWithoutAllocatingFromTheFirstPl
     EXPECT_EQ(GameObjectPool::GetParticleSystem(kind)->GetObject().ActiveSelf(), false);
 }
 
+// A row of pushes wants more push effects at once than the pool built; the shipped pool's spares
+// serve those growths, so the pool grows without copying a template in play.
+TEST_F(EffectPoolAllocationTest, ARowOfPushesGrowsThePoolFromItsSparesWithoutAllocating) {
+  GameObjectPool* pool = GameObjectPool::pool.Find();
+  ASSERT_NE(pool, nullptr);
+  const int kind = GameObjectPool::PUSH_PS_INDEX;
+  const size_t built = pool->InstanceCount(kind);
+  ASSERT_GT(pool->spareInstances.size(), static_cast<size_t>(kind));
+  const int spares = pool->spareInstances[static_cast<size_t>(kind)];
+  ASSERT_GT(spares, 0);
+  const size_t objects = GetScene().ObjectCount();
+  const uint64_t before = sr::bench::allocationCount.load();
+  for (int i = 0; i < static_cast<int>(built) + spares; ++i) {
+    sr::ParticleSystem* effect = GameObjectPool::GetParticleSystem(kind, sr::Vec3(0, 0, i));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_FALSE(effect->GetObject().ActiveSelf());  // a free one, or a spare parked inactive
+    effect->GetObject().SetActive(true);
+    effect->Play();
+  }
+  Step();
+  EXPECT_EQ(sr::bench::allocationCount.load() - before, 0u);
+  EXPECT_EQ(pool->InstanceCount(kind), built + static_cast<size_t>(spares));
+  EXPECT_EQ(GetScene().ObjectCount(), objects);  // nothing new entered the scene
+}
+
 }  // namespace
 }  // namespace spellrun
