@@ -11,17 +11,20 @@
 
 namespace spellrun {
 
-using Registry = std::vector<sr::Ref<EnchantHighlight>>;
-
 void EnchantHighlight::Describe(sr::TypeBuilder<EnchantHighlight>& type) {
   type.Field("highlightPS", &EnchantHighlight::highlightPS)
       .Field("enchantType", &EnchantHighlight::enchantType)
       .Field("IsEnchanted", &EnchantHighlight::IsEnchanted);
 }
 
-Registry& EnchantHighlight::CurrentlyHighlighted() {
-  if (!currentlyHighlighted->has_value()) currentlyHighlighted->emplace();
+EnchantHighlight::Registry& EnchantHighlight::CurrentlyHighlighted() {
+  if (!currentlyHighlighted->has_value()) currentlyHighlighted->emplace(std::move(room->spare));
   return **currentlyHighlighted;
+}
+
+const EnchantHighlight::Registry& EnchantHighlight::CopyOfHighlighted() {
+  room->copy = CurrentlyHighlighted();  // within the kept room: no allocation
+  return room->copy;
 }
 
 void EnchantHighlight::AddToCurrentlyHighlighted(EnchantHighlight& enchantHighlight) {
@@ -40,10 +43,12 @@ void EnchantHighlight::RemoveFromCurrentlyHighlighted(EnchantHighlight& enchantH
 
 void EnchantHighlight::ClearHighlights() {
   if (!currentlyHighlighted->has_value()) return;
-  // Walk a copy: a stopped glow may end a routine that touches the registry.
-  const Registry entries = **currentlyHighlighted;
-  for (const sr::Ref<EnchantHighlight>& entry : entries) {
-    EnchantHighlight* marker = entry.Get();
+  // Walk a copy: a stopped glow may end a routine that touches the registry. By index, since a
+  // marker entering the scene meanwhile may grow the copy's room.
+  Registry& entries = room->clearWalk;
+  entries = **currentlyHighlighted;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EnchantHighlight* marker = entries[i].Get();
     if (marker != nullptr && marker->GetObject().ActiveInHierarchy()) marker->StopHighlightPS();
   }
   (*currentlyHighlighted)->clear();
@@ -58,6 +63,19 @@ void EnchantHighlight::StopHighlightPS() {
   if (glow == nullptr) return;  // nothing to switch off, and nothing to deactivate
   glow->Stop();
   glow->GetObject().SetActive(false);
+}
+
+void EnchantHighlight::MakeRoom(size_t entries) {
+  Registry& registry = currentlyHighlighted->has_value() ? **currentlyHighlighted : room->spare;
+  for (Registry* list : {&registry, &room->clearWalk, &room->copy}) {
+    if (list->capacity() < entries) list->reserve(std::max(entries, list->capacity() * 2));
+  }
+}
+
+void EnchantHighlight::OnEnterScene() {
+  if (counted) return;
+  counted = true;
+  MakeRoom(++room->markers);
 }
 
 void EnchantHighlight::OnTriggerEnter(sr::Collider& other) {
@@ -81,6 +99,8 @@ void EnchantHighlight::OnTriggerExit(sr::Collider& other) {
 
 void EnchantHighlight::OnDestroy() {
   RemoveFromCurrentlyHighlighted(*this);
+  if (counted) --room->markers;
+  counted = false;
 }
 
 bool EnchantHighlight::IsPointer(const sr::Collider& other) {

@@ -57,6 +57,9 @@ class EnchantHighlight final : public sr::Behaviour {
   /// be dead (compare with nullptr). Enchanting an entry may destroy a marker, which removes it
   /// from this list: walk a copy.
   static std::vector<sr::Ref<EnchantHighlight>>& CurrentlyHighlighted();
+  /// The registry copied into a list kept for walking it while enchanting changes the registry;
+  /// valid until the next call. Creates the registry when absent, like CurrentlyHighlighted.
+  static const std::vector<sr::Ref<EnchantHighlight>>& CopyOfHighlighted();
   /// Appends `enchantHighlight` (no duplicate check), creating the registry when absent.
   static void AddToCurrentlyHighlighted(EnchantHighlight& enchantHighlight);
   /// Removes the first entry of `enchantHighlight`, creating the registry when absent; nothing
@@ -71,6 +74,9 @@ class EnchantHighlight final : public sr::Behaviour {
   /// Stops the glow and deactivates its object; nothing without a glow.
   void StopHighlightPS();
 
+  /// Makes room for this marker in the registry and in its copies, so that lighting and
+  /// enchanting in play take no memory.
+  void OnEnterScene() override;
   /// The pointer entering: glow on, listed (unless enchanted).
   void OnTriggerEnter(sr::Collider& other) override;
   /// The pointer leaving: glow off, one entry removed (unless enchanted).
@@ -81,11 +87,22 @@ class EnchantHighlight final : public sr::Behaviour {
  private:
   static bool IsPointer(const sr::Collider& other);
 
+  using Registry = std::vector<sr::Ref<EnchantHighlight>>;
+  // Room for the markers in the scene, taken as they enter it.
+  struct RegistryRoom {
+    size_t markers = 0;  // markers counted in and not yet destroyed
+    Registry spare;      // becomes the registry, with its room, when that is first needed
+    Registry clearWalk;  // ClearHighlights' copy
+    Registry copy;       // CopyOfHighlighted's copy
+  };
+  static void MakeRoom(size_t entries);
+
   bool missingGlowReported = false;  // a marker without a glow says so once
+  bool counted = false;              // counted in RegistryRoom::markers
 
   // Absent until first needed; ClearHighlights must not create it.
-  static inline sr::RunStatic<std::optional<std::vector<sr::Ref<EnchantHighlight>>>>
-      currentlyHighlighted;
+  static inline sr::RunStatic<std::optional<Registry>> currentlyHighlighted;
+  static inline sr::RunStatic<RegistryRoom> room;
 };
 
 }  // namespace spellrun

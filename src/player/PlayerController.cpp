@@ -37,6 +37,7 @@ namespace {
 constexpr float kSlomoTimeScale = 0.25f;
 constexpr float kPushMoveTime = 5.0f;     // s of game time a pushed object slides
 constexpr float kCarBoostSeconds = 2.0f;  // s of game time a car boost lasts
+constexpr size_t kCarsInHand = 4;         // cars the hand keeps room for at once
 constexpr float kCarAnimationFactor = 2.0f;
 
 constexpr sr::Vec2 kSwipeUp{0.0f, 1.0f};
@@ -108,6 +109,9 @@ void PlayerController::OnStart() {
     movement->sendEventJoystick = JoystickCast;
   if (FloatingJoystick* cast = JoystickCast.Get()) cast->SetIsHidden(true);
   CurrentPlayerState = PlayerState::Moving;
+  // A car collected in play is parented to the hand; its room is taken now.
+  if (sr::Transform* hand = handForCar.Get())
+    hand->ReserveChildren(hand->ChildCount() + kCarsInHand);
   const sr::Camera* mainCamera = sr::Camera::Main();
   CameraController =
       mainCamera != nullptr ? mainCamera->GetComponent<spellrun::CameraController>() : nullptr;
@@ -209,10 +213,11 @@ void EnchantKind(const EnchantHighlight& highlight) {
 
 void PlayerController::EnchantHighlighted() {
   using Kind = EnchantHighlight::EnchantType;
-  // A copy: enchanting may destroy a marker, which takes itself out of the registry.
-  const std::vector<sr::Ref<EnchantHighlight>> entries = EnchantHighlight::CurrentlyHighlighted();
-  for (const sr::Ref<EnchantHighlight>& entry : entries) {
-    EnchantHighlight* highlight = entry.Get();
+  // A copy: enchanting may destroy a marker, which takes itself out of the registry. By index,
+  // since a marker entering the scene meanwhile (a spawned object's) may grow the copy's room.
+  const std::vector<sr::Ref<EnchantHighlight>>& entries = EnchantHighlight::CopyOfHighlighted();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EnchantHighlight* highlight = entries[i].Get();
     if (highlight == nullptr) continue;
     const Kind kind = highlight->enchantType;
     if (kind < Kind::Door || kind > Kind::Toilet) continue;  // skipped, and not marked

@@ -70,6 +70,8 @@ class Transform final : public Component {
   void SetParent(Transform* newParent, bool worldPositionStays = true);
   const std::vector<Transform*>& Children() const { return children; }
   size_t ChildCount() const { return children.size(); }
+  /// Makes room for `count` children, so that parenting objects here in play takes no memory.
+  void ReserveChildren(size_t count) { children.reserve(count); }
   Transform* GetChild(size_t index) const { return children[index]; }
   /// Position among the parent's children (or among the scene's roots).
   size_t SiblingIndex() const;
