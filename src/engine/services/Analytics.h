@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "engine/services/AnalyticsSink.h"
@@ -28,6 +30,7 @@ namespace sr {
 class Analytics {
  public:
   static constexpr std::size_t kMaxPendingEvents = 1000;  ///< events queued before Initialize()
+  static constexpr std::size_t kKeptFields = 8;           ///< fields the kept event has room for
 
   /// Starts the service and delivers the queued events. Only the first call of a run counts.
   static void Initialize();
@@ -37,8 +40,11 @@ class Analytics {
   /// Sends a design event without fields.
   static void DesignEvent(std::string_view name);
   /// Sends a design event with custom fields, kept in the given order. An empty list is the
-  /// same as no fields.
-  static void DesignEvent(std::string_view name, const AnalyticsFields& fields);
+  /// same as no fields. Once initialised, with a sink, an event of up to kKeptFields fields
+  /// whose strings fit the room kept for them takes no memory: it is composed in a kept event.
+  static void DesignEvent(std::string_view name, std::span<const AnalyticsField> fields);
+  /// As above, for fields written in place: DesignEvent("fail", {{"level", 2}}).
+  static void DesignEvent(std::string_view name, std::initializer_list<AnalyticsField> fields);
 
   /// Installs the run's sink, or uninstalls it with nullptr. The sink is not owned and must
   /// stay alive until it is uninstalled or the run is reset.

@@ -134,6 +134,8 @@ FileAnalyticsSink::FileAnalyticsSink(std::filesystem::path eventsFile, std::stri
                                      Clock wallClock)
     : file(std::move(eventsFile)), runId(std::move(appRunId)), clock(std::move(wallClock)) {
   if (!clock) clock = [] { return std::chrono::system_clock::now(); };
+  // Longer than the game's lines, so that none written in play (a win's) grows the buffer.
+  line.reserve(kLineRoom);
 }
 
 FileAnalyticsSink::~FileAnalyticsSink() = default;

@@ -75,7 +75,8 @@ class FileAnalyticsSink : public AnalyticsSink {
   Clock clock;
   std::unique_ptr<std::FILE, FileCloser> stream;  // open from the first event on
   bool failed = false;
-  std::string line;  // the line being written, kept for the next
+  static constexpr size_t kLineRoom = 512;  // bytes kept for a line from the start
+  std::string line;                         // the line being written, kept for the next
 };
 
 }  // namespace sr
