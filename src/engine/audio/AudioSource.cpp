@@ -83,8 +83,9 @@ void AudioSource::StartMain(AudioDevice& current, const std::shared_ptr<const Au
 }
 
 void AudioSource::OnEnterScene() {
-  // A few one-shots and fades at a time; beyond that the lists grow as before.
-  oneShots.reserve(8);
+  // A few one-shots and fades at a time (a row of pushes plays a dozen at once on one source);
+  // beyond that the lists grow as before.
+  oneShots.reserve(16);
   fading.reserve(4);
 }
 

@@ -18,6 +18,11 @@ namespace {
 constexpr size_t kClassBytes = 64;
 constexpr size_t kClassCount = 32;
 constexpr size_t kBlocksPerChunk = 16;
+// The classes of ordinary routines (up to 512 bytes) get their first chunk with the pool, and a
+// class with no free block borrows from a larger one: otherwise the first routine of a new size,
+// started in the middle of a level (a jump, an enchant), would allocate there.
+constexpr size_t kPreparedClasses = 8;
+constexpr size_t kMostChunks = 64;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -27,7 +32,30 @@ struct FramePool {
   std::array<FreeBlock*, kClassCount> freeLists{};
   std::vector<std::unique_ptr<std::byte[]>> chunks;
 
+  FramePool() {
+    chunks.reserve(kMostChunks);
+    for (size_t sizeClass = 0; sizeClass < kPreparedClasses; ++sizeClass)
+      AddChunk(sizeClass);
+  }
   ~FramePool() = default;
+
+  void AddChunk(size_t sizeClass) {
+    const size_t blockBytes = (sizeClass + 1) * kClassBytes;
+    auto chunk = std::make_unique<std::byte[]>(blockBytes * kBlocksPerChunk);
+    for (size_t i = 0; i < kBlocksPerChunk; ++i) {
+      auto* block = reinterpret_cast<FreeBlock*>(chunk.get() + i * blockBytes);
+      block->next = freeLists[sizeClass];
+      freeLists[sizeClass] = block;
+    }
+    chunks.push_back(std::move(chunk));
+  }
+
+  // The smallest class from `sizeClass` up with a free block; kClassCount when there is none.
+  size_t ClassWithFreeBlock(size_t sizeClass) const {
+    while (sizeClass < kClassCount && freeLists[sizeClass] == nullptr)
+      ++sizeClass;
+    return sizeClass;
+  }
 };
 
 FramePool& Pool() {
@@ -45,18 +73,14 @@ void* RoutineFramePool::Allocate(size_t size) {
   const size_t sizeClass = ClassOf(size);
   if (sizeClass >= kClassCount) return ::operator new(size);
   FramePool& pool = Pool();
-  if (pool.freeLists[sizeClass] == nullptr) {
-    const size_t blockBytes = (sizeClass + 1) * kClassBytes;
-    auto chunk = std::make_unique<std::byte[]>(blockBytes * kBlocksPerChunk);
-    for (size_t i = 0; i < kBlocksPerChunk; ++i) {
-      auto* block = reinterpret_cast<FreeBlock*>(chunk.get() + i * blockBytes);
-      block->next = pool.freeLists[sizeClass];
-      pool.freeLists[sizeClass] = block;
-    }
-    pool.chunks.push_back(std::move(chunk));
+  // A borrowed block is larger than asked; freed, it joins the list of the size asked for.
+  size_t from = pool.ClassWithFreeBlock(sizeClass);
+  if (from == kClassCount) {
+    pool.AddChunk(sizeClass);
+    from = sizeClass;
   }
-  FreeBlock* block = pool.freeLists[sizeClass];
-  pool.freeLists[sizeClass] = block->next;
+  FreeBlock* block = pool.freeLists[from];
+  pool.freeLists[from] = block->next;
   return block;
 }
 
@@ -96,9 +120,10 @@ Routine::~Routine() {
 }
 
 // Room for the routines a level runs at once (a coin's sparkle, a door's swing, ...), so that
-// starting one in play does not grow the list.
+// starting one in play does not grow the list; the frame pool's first blocks come with it.
 RoutineScheduler::RoutineScheduler() {
   entries.reserve(256);
+  Pool();
 }
 
 RoutineScheduler::~RoutineScheduler() {

@@ -209,6 +209,9 @@ void Scene::SetInScene(SceneObject& object, bool value) {
     object.inScene = value;
     if (value) {
       ++inSceneCount;
+      // Any object in the scene may become a root in play (an effect detached from its owner):
+      // the root list's room, holes of the frame included, is taken as objects enter.
+      if (roots.capacity() < inSceneCount * 2) roots.reserve(inSceneCount * 4);
       for (const auto& component : object.components) {
         CountHooks(*component, true);
         component->OnEnterScene();
