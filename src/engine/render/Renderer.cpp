@@ -59,6 +59,25 @@ Mat4 SkinMatrix(const std::vector<Mat4>& palette, const BoneWeights& weights) {
   return total > 0.0f ? m / total : Mat4(1.0f);
 }
 
+void SkinnedMeshRenderer::PrepareShaped() {
+  const Mesh& source = *sharedMesh;
+  shaped.name = source.name;
+  shaped.indices = source.indices;
+  shaped.subMeshes = source.subMeshes;
+  shaped.boneWeights = source.boneWeights;
+  shaped.bindPoses = source.bindPoses;
+  shaped.vertices.reserve(source.vertices.size());
+  shapedWeights.reserve(std::max(source.blendShapes.size(), blendShapeWeights.size()));
+  shapedFrom = sharedMesh;
+}
+
+void SkinnedMeshRenderer::OnEnterScene() {
+  // The copy the blend shapes are mixed into is made now, so that the first blink in play only
+  // mixes.
+  if (sharedMesh != nullptr && !sharedMesh->blendShapes.empty() && shapedFrom != sharedMesh)
+    PrepareShaped();
+}
+
 const Mesh& SkinnedMeshRenderer::ShapedMesh() {
   const Mesh& source = *sharedMesh;
   const size_t count = std::min(blendShapeWeights.size(), source.blendShapes.size());
@@ -67,14 +86,7 @@ const Mesh& SkinnedMeshRenderer::ShapedMesh() {
     shapes = shapes || blendShapeWeights[s] != 0.0f;
   if (!shapes) return source;
   if (shapedFrom == sharedMesh && shapedWeights == blendShapeWeights) return shaped;
-  if (shapedFrom != sharedMesh) {
-    shaped.name = source.name;
-    shaped.indices = source.indices;
-    shaped.subMeshes = source.subMeshes;
-    shaped.boneWeights = source.boneWeights;
-    shaped.bindPoses = source.bindPoses;
-    shapedFrom = sharedMesh;
-  }
+  if (shapedFrom != sharedMesh) PrepareShaped();
   shapedWeights = blendShapeWeights;
   shaped.vertices = source.vertices;
   for (size_t s = 0; s < count; ++s) {

@@ -86,7 +86,12 @@ class SkinnedMeshRenderer final : public Renderer {
   /// True when the last Bake produced world-space vertices (the mesh was skinned by bones).
   bool BakedInWorldSpace() const { return bakedInWorld; }
 
+  /// Makes the blend-shape copy of a mesh that has shapes.
+  void OnEnterScene() override;
+
  private:
+  void PrepareShaped();
+
   Mesh shaped;                       // the shared mesh with the blend shapes mixed in
   MeshRef shapedFrom;                // the mesh `shaped` was made from
   std::vector<float> shapedWeights;  // the weights it was made with
