@@ -17,7 +17,6 @@
 // This is a plain program rather than a Google Benchmark: a level is a fixed sequence of
 // frames, and what matters is each frame (the worst one, the allocating ones), not an average
 // over repetitions.
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -36,13 +35,12 @@
 #include "BenchRun.h"
 #include "CountingAllocator.h"
 #include "GameScreens.h"
+#include "OffscreenDrawing.h"
 #include "app/App.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Screen.h"
 #include "engine/physics/BulletMemory.h"
-#include "engine/platform/OffscreenContext.h"
 #include "engine/platform/Replay.h"
 #include "engine/platform/Runtime.h"
 #include "engine/render/Material.h"
@@ -85,59 +83,9 @@ double MsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// The renderer on an offscreen context, added to the run's scene for as long as it lives.
-class OffscreenDrawing {
- public:
-  explicit OffscreenDrawing(Scene& drawnScene)
-      : scene(drawnScene), context(Screen::width, Screen::height), renderer(drawnScene) {
-    ready = context.Ok() && renderer.Initialise();
-    if (ready) scene.AddSystem(renderer);
-  }
-  ~OffscreenDrawing() {
-    if (ready) scene.RemoveSystem(renderer);
-  }
-  OffscreenDrawing(const OffscreenDrawing&) = delete;
-  OffscreenDrawing& operator=(const OffscreenDrawing&) = delete;
-
-  bool Ready() const { return ready; }
-  const std::string& Why() const { return context.Error(); }
-  int DrawCalls() const { return renderer.LastStats().drawCalls; }
-  const GlRenderer& Renderer() const { return renderer; }
-
- private:
-  Scene& scene;
-  OffscreenContext context;  // before the renderer, whose GL objects need it to the end
-  GlRenderer renderer;
-  bool ready = false;
-};
-
 bool trace = false;
 int64_t showBatchesAt = 0;
 size_t worstListed = 0;  // how many of the slowest frames after the first second to list
-uint64_t driverAllocations = 0;
-
-// Whether the allocation being made comes from inside the GL driver: llvmpipe compiles a shader
-// variant with LLVM the first time it meets a pipeline state, which the game does not control.
-bool FromDriver() {
-  void* frames[16];
-  const int depth = backtrace(frames, 16);
-  for (int i = 2; i < depth; ++i) {
-    Dl_info info;
-    if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) continue;
-    const std::string_view file = info.dli_fname;
-    if (file.find("libLLVM") != std::string_view::npos ||
-        file.find("libgallium") != std::string_view::npos ||
-        file.find("_dri.so") != std::string_view::npos)
-      return true;
-  }
-  return false;
-}
-
-void CountDriver(std::size_t) {
-  allocationHook = nullptr;  // backtrace and dladdr may allocate
-  if (FromDriver()) ++driverAllocations;
-  allocationHook = CountDriver;
-}
 
 // What the scene pass drew in one frame, draw by draw (for finding what keeps draws apart).
 void ShowBatches(const GlRenderer& renderer) {
