@@ -4,6 +4,7 @@
 #include "engine/data/DataError.h"
 #include "engine/data/IdScope.h"
 #include "engine/data/Json.h"
+#include "engine/data/JsonPath.h"
 
 namespace sr {
 
@@ -30,21 +31,11 @@ std::string DescribeJsonType(const Json& value) {
 }
 
 std::string JsonPathJoin(const std::string& path, const std::string& key) {
-  std::string escaped;
-  for (char c : key) {
-    if (c == '~') {
-      escaped += "~0";
-    } else if (c == '/') {
-      escaped += "~1";
-    } else {
-      escaped += c;
-    }
-  }
-  return path + "/" + escaped;
+  return JsonPath(JsonPath(path), key).ToString();
 }
 
 std::string JsonPathJoin(const std::string& path, size_t index) {
-  return path + "/" + std::to_string(index);
+  return JsonPath(JsonPath(path), index).ToString();
 }
 
 std::string DataError::ToString() const {
@@ -63,6 +54,11 @@ bool IdScope::Add(int64_t id, Object& object) {
 
 void IdScope::AddInstance(int64_t id, const IdScope& scope, CloneMap copies) {
   instances[id] = Instance{&scope, std::move(copies)};
+}
+
+void IdScope::Clear() {
+  objects.clear();
+  instances.clear();
 }
 
 Object* IdScope::Resolve(const std::vector<int64_t>& path, size_t start) const {

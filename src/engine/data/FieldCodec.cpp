@@ -7,7 +7,7 @@
 
 namespace sr {
 
-bool ReadFloat(const Json& j, float& out, ReadContext& ctx, const std::string& path) {
+bool ReadFloat(const Json& j, float& out, ReadContext& ctx, const JsonPath& path) {
   if (!j.is_number()) {
     ctx.Error(path, "expected a number, found " + DescribeJsonType(j));
     return false;
@@ -23,7 +23,7 @@ bool ReadFloat(const Json& j, float& out, ReadContext& ctx, const std::string& p
 }
 
 bool ReadFloats(const Json& j, float* out, size_t minCount, size_t count, ReadContext& ctx,
-                const std::string& path) {
+                const JsonPath& path) {
   if (!j.is_array() || j.size() < minCount || j.size() > count) {
     const std::string expected = minCount == count
                                      ? std::to_string(count)
@@ -35,12 +35,12 @@ bool ReadFloats(const Json& j, float* out, size_t minCount, size_t count, ReadCo
   }
   bool ok = true;
   for (size_t i = 0; i < j.size(); ++i)
-    ok = ReadFloat(j[i], out[i], ctx, JsonPathJoin(path, i)) && ok;
+    ok = ReadFloat(j[i], out[i], ctx, JsonPath(path, i)) && ok;
   return ok;
 }
 
 void FieldCodec<TemplateRef>::Read(const Json& j, TemplateRef& out, ReadContext& ctx,
-                                   const std::string& path) {
+                                   const JsonPath& path) {
   if (j.is_null()) {
     out = TemplateRef{};
     return;
@@ -77,13 +77,13 @@ const char* KindName(EventArg::Kind kind) {
 }  // namespace
 
 void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, EventArg::Kind argument,
-                         ReadContext& ctx, const std::string& path) {
+                         ReadContext& ctx, const JsonPath& path) {
   if (!j.is_array())
     return ctx.Error(path, "expected an array of calls, found " + DescribeJsonType(j));
   calls.clear();
   calls.resize(j.size());
   for (size_t i = 0; i < j.size(); ++i) {
-    const std::string callPath = JsonPathJoin(path, i);
+    const JsonPath callPath(path, i);
     const Json& entry = j[i];
     std::vector<int64_t> ids;
     if (!entry.is_object() || !entry.contains("method") || !entry["method"].is_string() ||
@@ -98,7 +98,7 @@ void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, Even
       const Json& value = entry["int"];
       if (!value.is_number_integer() || value.get<int64_t>() < INT32_MIN ||
           value.get<int64_t>() > INT32_MAX) {
-        ctx.Error(JsonPathJoin(callPath, "int"), "expected an int, found " + value.dump());
+        ctx.Error(JsonPath(callPath, "int"), "expected an int, found " + value.dump());
         continue;
       }
       call.hasIntArgument = true;
@@ -106,7 +106,7 @@ void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, Even
       passed = EventArg::Kind::Int;
     }
     ctx.AddReference(
-        JsonPathJoin(callPath, "target"), std::move(ids),
+        JsonPath(callPath, "target"), std::move(ids),
         [&call, method, passed](Object* target) -> std::string {
           std::vector<Behaviour*> candidates;
           if (auto* behaviour = dynamic_cast<Behaviour*>(target)) {

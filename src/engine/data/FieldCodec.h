@@ -49,7 +49,7 @@ T* ResolveAs(Object* target) {
 
 template <>
 struct FieldCodec<bool> : PlainCopy<bool> {
-  static void Read(const Json& j, bool& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, bool& out, ReadContext& ctx, const JsonPath& path) {
     if (!j.is_boolean())
       return ctx.Error(path, "expected true or false, found " + DescribeJsonType(j));
     out = j.get<bool>();
@@ -59,7 +59,7 @@ struct FieldCodec<bool> : PlainCopy<bool> {
 template <class I>
 struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>>
     : PlainCopy<I> {
-  static void Read(const Json& j, I& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, I& out, ReadContext& ctx, const JsonPath& path) {
     if (!j.is_number_integer() && !j.is_number_unsigned()) {
       return ctx.Error(path, "expected an integer, found " + DescribeJsonType(j));
     }
@@ -78,7 +78,7 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
 /// (EnumNames.h), as one of those names.
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E> {
-  static void Read(const Json& j, E& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, E& out, ReadContext& ctx, const JsonPath& path) {
     if constexpr (NamedEnum<E>) {
       if (j.is_string()) return ReadName(j.get_ref<const std::string&>(), out, ctx, path);
     }
@@ -90,7 +90,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E> {
   }
 
  private:
-  static void ReadName(const std::string& name, E& out, ReadContext& ctx, const std::string& path) {
+  static void ReadName(const std::string& name, E& out, ReadContext& ctx, const JsonPath& path) {
     std::string known;
     for (const EnumName<E>& entry : EnumNames(out)) {
       if (entry.name == name) {
@@ -104,21 +104,21 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E> {
 };
 
 /// Reads a finite number into a float; false (with an error) otherwise.
-bool ReadFloat(const Json& j, float& out, ReadContext& ctx, const std::string& path);
+bool ReadFloat(const Json& j, float& out, ReadContext& ctx, const JsonPath& path);
 /// Reads an array of exactly `count` numbers (or `minCount`..`count`); false with an error.
 bool ReadFloats(const Json& j, float* out, size_t minCount, size_t count, ReadContext& ctx,
-                const std::string& path);
+                const JsonPath& path);
 
 template <>
 struct FieldCodec<float> : PlainCopy<float> {
-  static void Read(const Json& j, float& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, float& out, ReadContext& ctx, const JsonPath& path) {
     ReadFloat(j, out, ctx, path);
   }
 };
 
 template <>
 struct FieldCodec<std::string> : PlainCopy<std::string> {
-  static void Read(const Json& j, std::string& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, std::string& out, ReadContext& ctx, const JsonPath& path) {
     if (!j.is_string()) return ctx.Error(path, "expected a string, found " + DescribeJsonType(j));
     out = j.get<std::string>();
   }
@@ -128,7 +128,7 @@ template <glm::length_t N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>>
     : PlainCopy<glm::vec<N, float, glm::defaultp>> {
   static void Read(const Json& j, glm::vec<N, float, glm::defaultp>& out, ReadContext& ctx,
-                   const std::string& path) {
+                   const JsonPath& path) {
     float values[N];
     if (ReadFloats(j, values, N, N, ctx, path)) {
       for (glm::length_t i = 0; i < N; ++i)
@@ -140,7 +140,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>>
 /// Rotations are written as Euler degrees [x, y, z] (applied z, then x, then y).
 template <>
 struct FieldCodec<Quat> : PlainCopy<Quat> {
-  static void Read(const Json& j, Quat& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, Quat& out, ReadContext& ctx, const JsonPath& path) {
     float degrees[3];
     if (ReadFloats(j, degrees, 3, 3, ctx, path))
       out = EulerDegrees(Vec3(degrees[0], degrees[1], degrees[2]));
@@ -150,7 +150,7 @@ struct FieldCodec<Quat> : PlainCopy<Quat> {
 /// Colours are [r, g, b] or [r, g, b, a], each 0..1.
 template <>
 struct FieldCodec<Color> : PlainCopy<Color> {
-  static void Read(const Json& j, Color& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, Color& out, ReadContext& ctx, const JsonPath& path) {
     float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (ReadFloats(j, c, 3, 4, ctx, path)) out = Color{c[0], c[1], c[2], c[3]};
   }
@@ -159,13 +159,13 @@ struct FieldCodec<Color> : PlainCopy<Color> {
 /// A template named by its asset name; the file must exist.
 template <>
 struct FieldCodec<TemplateRef> : PlainCopy<TemplateRef> {
-  static void Read(const Json& j, TemplateRef& out, ReadContext& ctx, const std::string& path);
+  static void Read(const Json& j, TemplateRef& out, ReadContext& ctx, const JsonPath& path);
 };
 
 /// References are local ids of the same file, resolved once every object of the file exists.
 template <class T>
 struct FieldCodec<Ref<T>> {
-  static void Read(const Json& j, Ref<T>& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, Ref<T>& out, ReadContext& ctx, const JsonPath& path) {
     std::vector<int64_t> ids;
     if (!ParseIdPath(j, ids)) {
       return ctx.Error(
@@ -189,13 +189,13 @@ struct FieldCodec<Ref<T>> {
 
 template <class F>
 struct FieldCodec<std::vector<F>> {
-  static void Read(const Json& j, std::vector<F>& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, std::vector<F>& out, ReadContext& ctx, const JsonPath& path) {
     if (!j.is_array()) return ctx.Error(path, "expected an array, found " + DescribeJsonType(j));
     // References into the elements are kept until the file is resolved, so size it once.
     out.clear();
     out.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i)
-      FieldCodec<F>::Read(j[i], out[i], ctx, JsonPathJoin(path, i));
+      FieldCodec<F>::Read(j[i], out[i], ctx, JsonPath(path, i));
   }
   static void Copy(std::vector<F>& dst, const std::vector<F>& src, const CloneMap& copies) {
     dst.resize(src.size());
@@ -207,11 +207,11 @@ struct FieldCodec<std::vector<F>> {
 /// Reads the calls bound to an event: [{"target": id, "method": "Name"}, …], each optionally
 /// with its own argument for an int method ("int": -1).
 void ReadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, EventArg::Kind argument,
-                         ReadContext& ctx, const std::string& path);
+                         ReadContext& ctx, const JsonPath& path);
 
 template <class... Args>
 struct FieldCodec<Event<Args...>> {
-  static void Read(const Json& j, Event<Args...>& out, ReadContext& ctx, const std::string& path) {
+  static void Read(const Json& j, Event<Args...>& out, ReadContext& ctx, const JsonPath& path) {
     ReadPersistentCalls(j, out.calls, Event<Args...>::kArgument, ctx, path);
   }
   static void Copy(Event<Args...>& dst, const Event<Args...>& src, const CloneMap& copies) {

@@ -5,8 +5,11 @@
 // for a behaviour's Describe. The codecs' bodies and TypeBuilder itself (FieldCodec.h,
 // TypeRegistry.h) are for the .cpp files that read data.
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,7 +18,12 @@ namespace sr {
 class Object;
 class ReadContext;
 
-using Json = nlohmann::json;
+template <class T>
+struct JsonAllocator;
+
+/// nlohmann's JSON with the data layer's allocator (JsonArena.h): what data files parse into.
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                  std::uint64_t, double, JsonAllocator>;
 
 /// Maps a copied object or component back to the original it was copied from.
 using CloneMap = std::unordered_map<const Object*, Object*>;

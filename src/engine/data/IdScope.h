@@ -24,6 +24,8 @@ class IdScope {
   bool Add(int64_t id, Object& object);
   /// Records that `id` is an instance of a template whose ids are `scope`.
   void AddInstance(int64_t id, const IdScope& scope, CloneMap copies);
+  /// Forgets every id.
+  void Clear();
   /// The object or component a path of ids names, or nullptr.
   Object* Resolve(const std::vector<int64_t>& path, size_t start = 0) const;
 

@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace sr {
+#include "engine/data/FieldCodecFwd.h"
+#include "engine/data/JsonArena.h"
 
-using Json = nlohmann::json;
+namespace sr {
 
 /// The JSON type of a value as a reader would name it in an error ("a string", "an array", …).
 std::string DescribeJsonType(const Json& value);

@@ -8,34 +8,12 @@
 #include "engine/core/Scene.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
+#include "engine/data/JsonDocument.h"
 #include "engine/data/ReadContext.h"
 #include "engine/data/TypeRegistry.h"
 
 namespace sr {
 namespace {
-
-// Records a parse fault instead of throwing, so a broken file is a message and not a crash.
-class SaxBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
- public:
-  explicit SaxBuilder(Json& result) : json_sax_dom_parser(result, false) {}
-  template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
-    message = ex.what();
-    return false;
-  }
-  std::string message;
-};
-
-bool ParseJson(const std::string& text, Json& result, std::string& message) {
-  SaxBuilder builder(result);
-  if (Json::sax_parse(text, &builder) && builder.message.empty()) return true;
-  // Keep what a person needs: "parse error at line 3, column 5: …".
-  message = builder.message;
-  const size_t start = message.find("parse error");
-  if (start != std::string::npos) message = message.substr(start);
-  if (message.empty()) message = "not valid JSON";
-  return false;
-}
 
 // Objects on the longest path down from `object`, itself included. Only called on trees that
 // were built within kMaxObjectDepth, so the recursion is bounded.
@@ -52,20 +30,20 @@ class FileLoader {
       : scene(target), assets(database), ctx(context), ids(scope) {}
 
   /// `depth` counts the objects from the file's root down to this one (1 for a root).
-  SceneObject* ReadNode(const Json& node, const std::string& path, size_t depth = 1);
+  SceneObject* ReadNode(const Json& node, const JsonPath& path, size_t depth = 1);
   void DestroyBuilt();
 
  private:
-  void CheckKeys(const Json& node, const std::string& path,
+  void CheckKeys(const Json& node, const JsonPath& path,
                  std::initializer_list<std::string_view> keys);
-  SceneObject* ReadInstance(const Json& node, const std::string& path, int64_t id, const char* key);
+  SceneObject* ReadInstance(const Json& node, const JsonPath& path, int64_t id, const char* key);
   void ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
-                    std::unordered_set<const Object*>& overridden, const std::string& path);
-  void ReadProperties(SceneObject& object, const Json& node, const std::string& path);
-  void ReadComponent(SceneObject& object, const Json& node, const std::string& path);
+                    std::unordered_set<const Object*>& overridden, const JsonPath& path);
+  void ReadProperties(SceneObject& object, const Json& node, const JsonPath& path);
+  void ReadComponent(SceneObject& object, const Json& node, const JsonPath& path);
   void ReadFields(Component& component, const TypeInfo& type, const Json& fields,
-                  const std::string& path);
-  bool ReadId(const Json& node, const std::string& path, int64_t& id);
+                  const JsonPath& path);
+  bool ReadId(const Json& node, const JsonPath& path, int64_t& id);
 
   Scene& scene;
   AssetDatabase& assets;
@@ -74,34 +52,34 @@ class FileLoader {
   std::vector<Ref<SceneObject>> built;
 };
 
-void FileLoader::CheckKeys(const Json& node, const std::string& path,
+void FileLoader::CheckKeys(const Json& node, const JsonPath& path,
                            std::initializer_list<std::string_view> keys) {
   for (auto it = node.begin(); it != node.end(); ++it) {
     bool known = false;
     for (std::string_view key : keys)
       known = known || it.key() == key;
-    if (!known) ctx.Error(JsonPathJoin(path, it.key()), "unknown key '" + it.key() + "'");
+    if (!known) ctx.Error(JsonPath(path, it.key()), "unknown key '" + it.key() + "'");
   }
 }
 
-bool FileLoader::ReadId(const Json& node, const std::string& path, int64_t& id) {
+bool FileLoader::ReadId(const Json& node, const JsonPath& path, int64_t& id) {
   id = 0;
   auto it = node.find("id");
   if (it == node.end()) return true;
   if (!it->is_number_integer() && !it->is_number_unsigned()) {
-    ctx.Error(JsonPathJoin(path, "id"),
+    ctx.Error(JsonPath(path, "id"),
               "expected a positive integer id, found " + DescribeJsonType(*it));
     return false;
   }
   id = it->get<int64_t>();
   if (id <= 0) {
-    ctx.Error(JsonPathJoin(path, "id"), "ids are positive integers");
+    ctx.Error(JsonPath(path, "id"), "ids are positive integers");
     return false;
   }
   return true;
 }
 
-SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path, size_t depth) {
+SceneObject* FileLoader::ReadNode(const Json& node, const JsonPath& path, size_t depth) {
   if (!node.is_object()) {
     ctx.Error(path, "expected an object, found " + DescribeJsonType(node));
     return nullptr;
@@ -117,43 +95,40 @@ SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path, siz
   ReadId(node, path, id);
   SceneObject* object = nullptr;
   if (node.contains("template") && node.contains("model")) {
-    ctx.Error(JsonPathJoin(path, "model"), "an object copies a template or a model, not both");
+    ctx.Error(JsonPath(path, "model"), "an object copies a template or a model, not both");
   } else if (node.contains("template") || node.contains("model")) {
     const char* key = node.contains("template") ? "template" : "model";
     object = ReadInstance(node, path, id, key);
     if (object != nullptr && depth - 1 + TreeHeight(*object) > kMaxObjectDepth) {
-      ctx.Error(JsonPathJoin(path, key), std::string("with this ") + key +
-                                             " objects nest deeper than " +
-                                             std::to_string(kMaxObjectDepth) + " levels");
+      ctx.Error(JsonPath(path, key), std::string("with this ") + key +
+                                         " objects nest deeper than " +
+                                         std::to_string(kMaxObjectDepth) + " levels");
     }
   } else {
     if (node.contains("overrides"))
-      ctx.Error(JsonPathJoin(path, "overrides"), "overrides need a template or a model");
+      ctx.Error(JsonPath(path, "overrides"), "overrides need a template or a model");
     object = &scene.CreateDetached("Object");
     built.emplace_back(*object);
   }
   if (object == nullptr) return nullptr;
   if (id != 0 && !ids.Add(id, *object))
-    ctx.Error(JsonPathJoin(path, "id"), "id " + std::to_string(id) + " is used twice");
+    ctx.Error(JsonPath(path, "id"), "id " + std::to_string(id) + " is used twice");
   ReadProperties(*object, node, path);
   if (auto it = node.find("components"); it != node.end()) {
     if (!it->is_array()) {
-      ctx.Error(JsonPathJoin(path, "components"),
-                "expected an array, found " + DescribeJsonType(*it));
+      ctx.Error(JsonPath(path, "components"), "expected an array, found " + DescribeJsonType(*it));
     } else {
       for (size_t i = 0; i < it->size(); ++i) {
-        ReadComponent(*object, (*it)[i], JsonPathJoin(JsonPathJoin(path, "components"), i));
+        ReadComponent(*object, (*it)[i], JsonPath(JsonPath(path, "components"), i));
       }
     }
   }
   if (auto it = node.find("children"); it != node.end()) {
     if (!it->is_array()) {
-      ctx.Error(JsonPathJoin(path, "children"),
-                "expected an array, found " + DescribeJsonType(*it));
+      ctx.Error(JsonPath(path, "children"), "expected an array, found " + DescribeJsonType(*it));
     } else {
       for (size_t i = 0; i < it->size(); ++i) {
-        SceneObject* child =
-            ReadNode((*it)[i], JsonPathJoin(JsonPathJoin(path, "children"), i), depth + 1);
+        SceneObject* child = ReadNode((*it)[i], JsonPath(JsonPath(path, "children"), i), depth + 1);
         if (child != nullptr) child->GetTransform().SetParent(&object->GetTransform(), false);
       }
     }
@@ -161,10 +136,10 @@ SceneObject* FileLoader::ReadNode(const Json& node, const std::string& path, siz
   return object;
 }
 
-SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path, int64_t id,
+SceneObject* FileLoader::ReadInstance(const Json& node, const JsonPath& path, int64_t id,
                                       const char* key) {
   const Json& nameValue = node[key];
-  const std::string namePath = JsonPathJoin(path, key);
+  const JsonPath namePath(path, key);
   if (!nameValue.is_string()) {
     ctx.Error(namePath,
               std::string("expected a ") + key + " name, found " + DescribeJsonType(nameValue));
@@ -181,13 +156,13 @@ SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path,
   SceneObject& object = CloneTree(scene, *asset->root, copies);
   built.emplace_back(object);
   if (auto it = node.find("overrides"); it != node.end()) {
-    const std::string overridesPath = JsonPathJoin(path, "overrides");
+    const JsonPath overridesPath(path, "overrides");
     if (!it->is_array()) {
       ctx.Error(overridesPath, "expected an array, found " + DescribeJsonType(*it));
     } else {
       std::unordered_set<const Object*> overridden;
       for (size_t i = 0; i < it->size(); ++i)
-        ReadOverride((*it)[i], *asset, copies, overridden, JsonPathJoin(overridesPath, i));
+        ReadOverride((*it)[i], *asset, copies, overridden, JsonPath(overridesPath, i));
     }
   }
   if (id != 0) ids.AddInstance(id, asset->ids, std::move(copies));
@@ -195,20 +170,19 @@ SceneObject* FileLoader::ReadInstance(const Json& node, const std::string& path,
 }
 
 void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, const CloneMap& copies,
-                              std::unordered_set<const Object*>& overridden,
-                              const std::string& path) {
+                              std::unordered_set<const Object*>& overridden, const JsonPath& path) {
   if (!entry.is_object())
     return ctx.Error(path, "expected an object, found " + DescribeJsonType(entry));
   std::vector<int64_t> target;
   auto targetIt = entry.find("target");
   if (targetIt == entry.end() || !ParseIdPath(*targetIt, target) || target.empty()) {
-    return ctx.Error(JsonPathJoin(path, "target"),
+    return ctx.Error(JsonPath(path, "target"),
                      "expected the id of an object or component inside the template");
   }
   const Object* original = asset.ids.Resolve(target);
   auto copy = original != nullptr ? copies.find(original) : copies.end();
   if (copy == copies.end()) {
-    return ctx.Error(JsonPathJoin(path, "target"),
+    return ctx.Error(JsonPath(path, "target"),
                      "template '" + asset.name + "' has no id " + targetIt->dump());
   }
   Object* targetObject = copy->second;
@@ -225,7 +199,7 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
         found = object->Components()[i].get();
     }
     if (found == nullptr) {
-      return ctx.Error(JsonPathJoin(path, "component"),
+      return ctx.Error(JsonPath(path, "component"),
                        "expected the type of a component on the target object");
     }
     targetObject = found;
@@ -233,7 +207,7 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
   // A field read twice would leave the first read's pending references pointing at storage the
   // second read replaced, so each target takes one entry.
   if (!overridden.insert(targetObject).second) {
-    return ctx.Error(JsonPathJoin(path, "target"),
+    return ctx.Error(JsonPath(path, "target"),
                      "id " + targetIt->dump() + " is overridden twice; give each target one entry");
   }
   if (auto* object = dynamic_cast<SceneObject*>(targetObject)) {
@@ -243,11 +217,11 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
     // Components added to a copied object, as on an object of the file's own.
     if (auto it = entry.find("components"); it != entry.end()) {
       if (!it->is_array()) {
-        return ctx.Error(JsonPathJoin(path, "components"),
+        return ctx.Error(JsonPath(path, "components"),
                          "expected an array, found " + DescribeJsonType(*it));
       }
       for (size_t i = 0; i < it->size(); ++i)
-        ReadComponent(*object, (*it)[i], JsonPathJoin(JsonPathJoin(path, "components"), i));
+        ReadComponent(*object, (*it)[i], JsonPath(JsonPath(path, "components"), i));
     }
     return;
   }
@@ -256,106 +230,138 @@ void FileLoader::ReadOverride(const Json& entry, const TemplateAsset& asset, con
   const TypeInfo* type = TypeRegistry::Global().Find(std::type_index(typeid(component)));
   if (auto it = entry.find("enabled"); it != entry.end()) {
     bool enabled = true;
-    FieldCodec<bool>::Read(*it, enabled, ctx, JsonPathJoin(path, "enabled"));
+    FieldCodec<bool>::Read(*it, enabled, ctx, JsonPath(path, "enabled"));
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
       behaviour->SetEnabled(enabled);
     } else {
-      ctx.Error(JsonPathJoin(path, "enabled"),
+      ctx.Error(JsonPath(path, "enabled"),
                 "'" + (type != nullptr ? type->Name() : std::string("component")) +
                     "' cannot be disabled");
     }
   }
   if (auto it = entry.find("fields"); it != entry.end() && type != nullptr) {
-    ReadFields(component, *type, *it, JsonPathJoin(path, "fields"));
+    ReadFields(component, *type, *it, JsonPath(path, "fields"));
   }
 }
 
-void FileLoader::ReadProperties(SceneObject& object, const Json& node, const std::string& path) {
+void FileLoader::ReadProperties(SceneObject& object, const Json& node, const JsonPath& path) {
   if (auto it = node.find("name"); it != node.end()) {
     std::string name;
-    FieldCodec<std::string>::Read(*it, name, ctx, JsonPathJoin(path, "name"));
+    FieldCodec<std::string>::Read(*it, name, ctx, JsonPath(path, "name"));
     if (it->is_string()) object.SetName(std::move(name));
   }
   if (auto it = node.find("tag"); it != node.end()) {
     std::string tag;
-    FieldCodec<std::string>::Read(*it, tag, ctx, JsonPathJoin(path, "tag"));
+    FieldCodec<std::string>::Read(*it, tag, ctx, JsonPath(path, "tag"));
     if (it->is_string()) object.SetTag(std::move(tag));
   }
   if (auto it = node.find("active"); it != node.end()) {
     bool active = true;
-    FieldCodec<bool>::Read(*it, active, ctx, JsonPathJoin(path, "active"));
+    FieldCodec<bool>::Read(*it, active, ctx, JsonPath(path, "active"));
     object.SetActive(active);
   }
   Transform& transform = object.GetTransform();
   if (auto it = node.find("position"); it != node.end()) {
     Vec3 position = transform.LocalPosition();
-    FieldCodec<Vec3>::Read(*it, position, ctx, JsonPathJoin(path, "position"));
+    FieldCodec<Vec3>::Read(*it, position, ctx, JsonPath(path, "position"));
     transform.SetLocalPosition(position);
   }
   if (auto it = node.find("rotation"); it != node.end()) {
     Quat rotation = transform.LocalRotation();
-    FieldCodec<Quat>::Read(*it, rotation, ctx, JsonPathJoin(path, "rotation"));
+    FieldCodec<Quat>::Read(*it, rotation, ctx, JsonPath(path, "rotation"));
     transform.SetLocalRotation(rotation);
   }
   if (auto it = node.find("scale"); it != node.end()) {
     Vec3 scale = transform.LocalScale();
     const size_t before = ctx.ErrorCount();
-    FieldCodec<Vec3>::Read(*it, scale, ctx, JsonPathJoin(path, "scale"));
+    FieldCodec<Vec3>::Read(*it, scale, ctx, JsonPath(path, "scale"));
     // A flat or mirrored object breaks its colliders and turns its faces inside out.
     if (ctx.ErrorCount() == before && !glm::all(glm::greaterThan(scale, Vec3(0.0f)))) {
-      ctx.Error(JsonPathJoin(path, "scale"), "every scale must be above 0");
+      ctx.Error(JsonPath(path, "scale"), "every scale must be above 0");
     } else {
       transform.SetLocalScale(scale);
     }
   }
 }
 
-void FileLoader::ReadComponent(SceneObject& object, const Json& node, const std::string& path) {
+void FileLoader::ReadComponent(SceneObject& object, const Json& node, const JsonPath& path) {
   if (!node.is_object())
     return ctx.Error(path, "expected an object, found " + DescribeJsonType(node));
   CheckKeys(node, path, {"type", "id", "enabled", "fields"});
   auto typeIt = node.find("type");
   if (typeIt == node.end() || !typeIt->is_string()) {
-    return ctx.Error(JsonPathJoin(path, "type"), "expected the name of a component type");
+    return ctx.Error(JsonPath(path, "type"), "expected the name of a component type");
   }
   const TypeInfo* type = TypeRegistry::Global().Find(typeIt->get_ref<const std::string&>());
   if (type == nullptr) {
-    return ctx.Error(JsonPathJoin(path, "type"),
+    return ctx.Error(JsonPath(path, "type"),
                      "unknown component type '" + typeIt->get<std::string>() + "'");
   }
   Component& component = type->AddTo(object);
   int64_t id = 0;
   if (ReadId(node, path, id) && id != 0 && !ids.Add(id, component)) {
-    ctx.Error(JsonPathJoin(path, "id"), "id " + std::to_string(id) + " is used twice");
+    ctx.Error(JsonPath(path, "id"), "id " + std::to_string(id) + " is used twice");
   }
   if (auto it = node.find("enabled"); it != node.end()) {
     auto* behaviour = dynamic_cast<Behaviour*>(&component);
     bool enabled = true;
-    FieldCodec<bool>::Read(*it, enabled, ctx, JsonPathJoin(path, "enabled"));
+    FieldCodec<bool>::Read(*it, enabled, ctx, JsonPath(path, "enabled"));
     if (behaviour == nullptr) {
-      ctx.Error(JsonPathJoin(path, "enabled"), "'" + type->Name() + "' cannot be disabled");
+      ctx.Error(JsonPath(path, "enabled"), "'" + type->Name() + "' cannot be disabled");
     } else {
       behaviour->SetEnabled(enabled);
     }
   }
   if (auto it = node.find("fields"); it != node.end())
-    ReadFields(component, *type, *it, JsonPathJoin(path, "fields"));
+    ReadFields(component, *type, *it, JsonPath(path, "fields"));
 }
 
 void FileLoader::ReadFields(Component& component, const TypeInfo& type, const Json& fields,
-                            const std::string& path) {
+                            const JsonPath& path) {
   if (!fields.is_object())
     return ctx.Error(path, "expected an object, found " + DescribeJsonType(fields));
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const FieldAccess* field = type.FindField(it.key());
     if (field == nullptr) {
-      ctx.Error(JsonPathJoin(path, it.key()),
-                "'" + type.Name() + "' has no field '" + it.key() + "'");
+      ctx.Error(JsonPath(path, it.key()), "'" + type.Name() + "' has no field '" + it.key() + "'");
       continue;
     }
-    field->Read(component, it.value(), ctx, JsonPathJoin(path, it.key()));
+    field->Read(component, it.value(), ctx, JsonPath(path, it.key()));
   }
 }
+
+// The root objects of a scene file, read as the parser finishes each.
+class RootList final : public JsonDocument::ListReader {
+ public:
+  RootList(FileLoader& fileLoader, ReadContext& context, IdScope& scope,
+           std::vector<SceneObject*>& built, std::vector<DataError>& sink, size_t sinkStart)
+      : loader(fileLoader),
+        ctx(context),
+        ids(scope),
+        roots(built),
+        errors(sink),
+        errorsBefore(sinkStart) {}
+
+  void ReadElement(const Json& element, size_t index) override {
+    if (SceneObject* root = loader.ReadNode(element, JsonPath("/objects", index)))
+      roots.push_back(root);
+  }
+  void Restart() override {
+    loader.DestroyBuilt();
+    roots.clear();
+    errors.resize(errorsBefore);
+    ctx.DropReferences();
+    ids.Clear();
+  }
+
+ private:
+  FileLoader& loader;
+  ReadContext& ctx;
+  IdScope& ids;
+  std::vector<SceneObject*>& roots;
+  std::vector<DataError>& errors;
+  size_t errorsBefore;
+};
 
 void FileLoader::DestroyBuilt() {
   for (const Ref<SceneObject>& object : built) {
@@ -371,35 +377,42 @@ bool LoadDataFile(Scene& scene, AssetDatabase& assets, DataFileKind kind, const 
                   std::vector<DataError>& errors) {
   const size_t errorsBefore = errors.size();
   ReadContext ctx(file, errors, &assets);
-  Json doc;
+  FileLoader loader(scene, assets, ctx, ids);
+  const char* listKey = kind == DataFileKind::Scene ? "objects" : "root";
+  // A scene's root objects are read one by one as they are parsed.
+  RootList list(loader, ctx, ids, roots, errors, errorsBefore);
+  JsonDocument document;
   std::string parseMessage;
-  if (!ParseJson(text, doc, parseMessage)) {
+  const bool parsed = kind == DataFileKind::Scene
+                          ? document.Parse(text, parseMessage, listKey, &list)
+                          : document.Parse(text, parseMessage);
+  if (!parsed) {
+    list.Restart();
     ctx.Error("", parseMessage);
     return false;
   }
+  const Json& doc = document.Root();
   if (!doc.is_object()) {
     ctx.Error("", "expected an object at the top, found " + DescribeJsonType(doc));
     return false;
   }
-  FileLoader loader(scene, assets, ctx, ids);
-  const char* listKey = kind == DataFileKind::Scene ? "objects" : "root";
+  // Faults of the file's top level come before those of the objects read while parsing.
+  const size_t listErrorsEnd = errors.size();
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (it.key() != listKey)
-      ctx.Error(JsonPathJoin("", it.key()), "unknown key '" + it.key() + "'");
+    if (it.key() != listKey) ctx.Error(JsonPath("", it.key()), "unknown key '" + it.key() + "'");
   }
-  auto list = doc.find(listKey);
-  if (list == doc.end()) {
+  auto found = doc.find(listKey);
+  if (found == doc.end()) {
     ctx.Error("", std::string("missing \"") + listKey + "\"");
   } else if (kind == DataFileKind::Template) {
-    if (SceneObject* root = loader.ReadNode(*list, "/root")) roots.push_back(root);
-  } else if (!list->is_array()) {
-    ctx.Error("/objects", "expected an array, found " + DescribeJsonType(*list));
-  } else {
-    for (size_t i = 0; i < list->size(); ++i) {
-      if (SceneObject* root = loader.ReadNode((*list)[i], JsonPathJoin("/objects", i)))
-        roots.push_back(root);
-    }
+    if (SceneObject* root = loader.ReadNode(*found, "/root")) roots.push_back(root);
+  } else if (!found->is_array()) {
+    ctx.Error("/objects", "expected an array, found " + DescribeJsonType(*found));
   }
+  const auto offset = [&errors](size_t index) {
+    return errors.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  std::rotate(offset(errorsBefore), offset(listErrorsEnd), errors.end());
   ctx.ResolveReferences(ids);
   if (errors.size() == errorsBefore) return true;
   loader.DestroyBuilt();

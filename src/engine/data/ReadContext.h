@@ -7,6 +7,7 @@
 #include "engine/data/DataError.h"
 #include "engine/data/IdScope.h"
 #include "engine/data/Json.h"
+#include "engine/data/JsonPath.h"
 
 namespace sr {
 
@@ -23,13 +24,15 @@ class ReadContext {
       : file(std::move(fileLabel)), errors(sink), assets(database) {}
 
   /// Records a fault at `path`.
-  void Error(const std::string& path, std::string message) {
-    errors.push_back(DataError{file, path, std::move(message)});
+  void Error(const JsonPath& path, std::string message) {
+    errors.push_back(DataError{file, path.ToString(), std::move(message)});
   }
   /// Queues a reference found at `path`; `assign` runs once the file's ids are known.
-  void AddReference(const std::string& path, std::vector<int64_t> ids, Assign assign) {
-    references.push_back(Reference{path, std::move(ids), std::move(assign)});
+  void AddReference(const JsonPath& path, std::vector<int64_t> ids, Assign assign) {
+    references.push_back(Reference{path.ToString(), std::move(ids), std::move(assign)});
   }
+  /// Forgets every queued reference unresolved, for objects that were dropped.
+  void DropReferences() { references.clear(); }
   /// Resolves every queued reference against `scope`, reporting unknown ids and bad targets.
   void ResolveReferences(const IdScope& scope);
 

@@ -20,7 +20,7 @@ class FieldAccess {
   virtual ~FieldAccess() = default;
   const std::string& Name() const { return name; }
   virtual void Read(Component& component, const Json& value, ReadContext& ctx,
-                    const std::string& path) const = 0;
+                    const JsonPath& path) const = 0;
   virtual void Copy(Component& dst, const Component& src, const CloneMap& copies) const = 0;
 
  private:
@@ -121,7 +121,7 @@ class TypeBuilder {
     MemberField(std::string fieldName, F T::*field)
         : FieldAccess(std::move(fieldName)), member(field) {}
     void Read(Component& component, const Json& value, ReadContext& ctx,
-              const std::string& path) const override {
+              const JsonPath& path) const override {
       FieldCodec<F>::Read(value, static_cast<T&>(component).*member, ctx, path);
     }
     void Copy(Component& dst, const Component& src, const CloneMap& copies) const override {
@@ -138,7 +138,7 @@ class TypeBuilder {
     BoundedField(std::string fieldName, F T::*field, F low, F high)
         : FieldAccess(std::move(fieldName)), member(field), lowest(low), highest(high) {}
     void Read(Component& component, const Json& value, ReadContext& ctx,
-              const std::string& path) const override {
+              const JsonPath& path) const override {
       F read = static_cast<T&>(component).*member;
       const size_t before = ctx.ErrorCount();
       FieldCodec<F>::Read(value, read, ctx, path);
