@@ -267,6 +267,80 @@ TEST_F(LoaderTest, AFaultDeepInTheTreeDropsEveryObjectOfTheFile) {
   EXPECT_EQ(GetScene().Find("Orb"), nullptr);
 }
 
+// The root objects of a scene are read while the file is still being parsed; none of that may
+// show in what the loader reports or keeps.
+TEST_F(LoaderTest, FileLevelFaultsAreReportedBeforeTheObjectsFaults) {
+  EXPECT_FALSE(LoadSceneJson(
+      R"({"objects": [{"name": "Holder", "colour": 1}, {"name": "Second", "active": 1}],
+          "extra": 1, "more": 2})",
+      "Bad"));
+  std::vector<std::string> lines;
+  for (const auto& line : Log().Lines())
+    lines.push_back(line.text);
+  const std::vector<std::string> expected{
+      "scenes/Bad.json: /extra: unknown key 'extra'", "scenes/Bad.json: /more: unknown key 'more'",
+      "scenes/Bad.json: /objects/0/colour: unknown key 'colour'",
+      "scenes/Bad.json: /objects/1/active: expected true or false, found an integer"};
+  ASSERT_EQ(lines.size(), expected.size()) << Dump();
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+}
+
+TEST_F(LoaderTest, AParseErrorAfterSomeObjectsKeepsNothingAndReportsOnlyItself) {
+  EXPECT_FALSE(
+      LoadSceneJson("{\"objects\": [{\"name\": \"Holder\", \"colour\": 1, \"components\": "
+                    "[{\"type\": \"HookSpy\"}], \"children\": [{\"template\": \"Orb\"}]},\n"
+                    "{\"name\": \"Second\",}]}",
+                    "Bad"));
+  EXPECT_EQ(GetScene().ObjectCount(), 1u);
+  EXPECT_EQ(GetScene().Find("Orb"), nullptr);
+  ASSERT_EQ(Log().Lines().size(), 1u) << Dump();
+  EXPECT_TRUE(Log().Contains("scenes/Bad.json: parse error at line 2")) << Dump();
+  Step(2);
+  EXPECT_TRUE(HookSpy::calls->empty());
+}
+
+// As in any JSON object, a key written twice means its last value.
+TEST_F(LoaderTest, ARepeatedObjectsKeyMeansItsLastList) {
+  ExpectRefused(R"({"objects": [{"name": "Holder"}], "objects": 5})",
+                "/objects: expected an array, found an integer");
+  ASSERT_TRUE(LoadSceneJson(R"({"objects": [{"id": 1, "name": "First", "colour": 1,
+                                             "components": [{"type": "HookSpy"}]}],
+                               "objects": [{"id": 1, "name": "Holder", "components": [
+                                 {"type": "Linker", "fields": {"object": 1}}]}]})",
+                            "Twice"))
+      << Dump();
+  EXPECT_EQ(GetScene().Find("First"), nullptr);
+  SceneObject* holder = GetScene().Find("Holder");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(holder->GetComponent<Linker>(), nullptr);
+  EXPECT_EQ(holder->GetComponent<Linker>()->object.Get(), holder);
+  EXPECT_EQ(GetScene().ObjectCount(), 1u);
+  Step(2);
+  EXPECT_TRUE(HookSpy::calls->empty());
+}
+
+// Strings longer than std::string keeps inline live on the heap, outside the parse's memory.
+TEST_F(LoaderTest, LongNamesAndKeysReadWhole) {
+  const std::string name(200, 'n');
+  const std::string key = "a/b~" + std::string(60, 'k');
+  const std::string escaped = "a~1b~0" + std::string(60, 'k');
+  ExpectRefused(R"({"objects": [{"name": "Holder", "children": [{")" + key + R"(": ")" + name +
+                    R"("}]}], ")" + key + R"(": 1})",
+                "/objects/0/children/0/" + escaped + ": unknown key '" + key + "'");
+  EXPECT_TRUE(Log().Contains("scenes/Bad.json: /" + escaped + ": unknown key '" + key + "'"));
+  WriteAsset("templates/Long.json",
+             R"({"root": {"name": ")" + name + R"(t", ")" + key + R"(": 1}})");
+  EXPECT_FALSE(LoadSceneJson(R"({"objects": [{"template": "Long"}]})", "Bad"));
+  EXPECT_TRUE(Log().Contains("templates/Long.json: /root/" + escaped + ": unknown key")) << Dump();
+  ASSERT_TRUE(LoadSceneJson(R"({"objects": [{"name": ")" + name + R"(", "children": [
+                                 {"name": ")" +
+                                name + R"(2"}]}]})",
+                            "Long"));
+  EXPECT_NE(GetScene().Find(name), nullptr);
+  EXPECT_NE(GetScene().Find(name + "2"), nullptr);
+}
+
 TEST_F(LoaderTest, ObjectPropertiesAndNestingRead) {
   ASSERT_TRUE(LoadSceneJson(R"({"objects": [
       {"name": "Parent", "tag": "Boss", "position": [1, 2, 3], "rotation": [0, 90, 0],
