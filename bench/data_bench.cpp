@@ -2,15 +2,24 @@
 // of parsing its JSON.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "BenchRun.h"
 #include "DataFixtures.h"
+#include "app/App.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
 #include "engine/data/Json.h"
 #include "engine/data/Loader.h"
+#include "engine/platform/Runtime.h"
 
 namespace sr::bench {
 namespace {
@@ -155,10 +164,117 @@ void BM_ParseScene(benchmark::State& state) {
   ReportPerObject(state, state.range(0));
 }
 
+// An app run on the shipped assets (a scratch data folder), for loads of the game's own files.
+class ShippedRun {
+ public:
+  ShippedRun()
+      : data(std::filesystem::temp_directory_path() /
+             ("spellrun-bench-shipped-" + std::to_string(::getpid()))) {
+    RegisterTypes();
+    RuntimeOptions options;
+    options.dataDir = data;
+    options.assetsDir = Runtime::DefaultAssetsDir({});
+    runtime = std::make_unique<Runtime>(options);
+  }
+  ~ShippedRun() {
+    runtime.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+  }
+  ShippedRun(const ShippedRun&) = delete;
+  ShippedRun& operator=(const ShippedRun&) = delete;
+
+  Runtime& Run() { return *runtime; }
+  std::string Read(const std::string& relativePath) const {
+    std::ifstream in(runtime->Assets().Root() / relativePath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::filesystem::path data;
+  std::unique_ptr<Runtime> runtime;
+};
+
+// One shipped file through LoadDataFile, its objects destroyed outside the timed region. The
+// templates, materials and sounds it names are loaded and cached before timing starts, as the
+// game's asset database would have them after the first load.
+void LoadShipped(benchmark::State& state, DataFileKind kind, const std::string& name,
+                 const std::string& relativePath) {
+  ShippedRun run;
+  Scene& scene = run.Run().GetScene();
+  AssetDatabase& assets = run.Run().Assets();
+  std::vector<SceneObject*> roots;
+  if (kind == DataFileKind::Template ? assets.GetTemplate(name) == nullptr
+                                     : !assets.BuildScene(scene, name, roots)) {
+    state.SkipWithError("the file did not load");
+    return;
+  }
+  size_t objects = 0;
+  for (SceneObject* root : roots) {
+    objects += CountTree(*root);
+    scene.DestroyImmediate(*root);
+  }
+  if (kind == DataFileKind::Template) objects = CountTree(*assets.GetTemplate(name)->root);
+  const std::string text = run.Read(relativePath);
+  for (auto _ : state) {
+    IdScope ids;
+    std::vector<DataError> errors;
+    roots.clear();
+    if (!LoadDataFile(scene, assets, kind, relativePath, text, roots, ids, errors)) {
+      state.SkipWithError(errors.empty() ? "load failed" : errors.front().ToString().c_str());
+      return;
+    }
+    state.PauseTiming();
+    size_t built = 0;
+    for (SceneObject* root : roots) {
+      built += CountTree(*root);
+      scene.DestroyImmediate(*root);
+    }
+    state.ResumeTiming();
+    if (built != objects) {
+      state.SkipWithError("a load built a different number of objects");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  ReportPerObject(state, static_cast<int64_t>(objects));
+}
+
+void BM_LoadShippedMainScene(benchmark::State& state) {
+  LoadShipped(state, DataFileKind::Scene, "MainScene", "scenes/MainScene.json");
+}
+
+void BM_LoadShippedLevel(benchmark::State& state) {
+  const std::string level = "levels/Level" + std::to_string(state.range(0));
+  LoadShipped(state, DataFileKind::Template, level, "templates/" + level + ".json");
+}
+
+// The whole switch to the menu scene, as the game makes it: the previous copy destroyed, the
+// file loaded, every object attached and woken.
+void BM_LoadSceneNowMainScene(benchmark::State& state) {
+  ShippedRun run;
+  Scene& scene = run.Run().GetScene();
+  if (!scene.LoadSceneNow("MainScene")) {
+    state.SkipWithError("MainScene did not load");
+    return;
+  }
+  for (auto _ : state) {
+    if (!scene.LoadSceneNow("MainScene")) {
+      state.SkipWithError("MainScene did not load");
+      return;
+    }
+  }
+}
+
 BENCHMARK(BM_InstantiateDestroy)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstantiateOnly)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadScene)->Arg(100)->Arg(500)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseScene)->Arg(100)->Arg(500)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadShippedMainScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadShippedLevel)->Arg(5)->Arg(12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadSceneNowMainScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sr::bench
