@@ -153,11 +153,11 @@ void BM_LoadScene(benchmark::State& state) {
   ReportPerObject(state, objects);
 }
 
-// The floor: parsing the same bytes into a JSON document and freeing it.
+// The floor: parsing the same bytes into a plain nlohmann document and freeing it.
 void BM_ParseScene(benchmark::State& state) {
   const std::string& text = SceneText(state.range(0));
   for (auto _ : state) {
-    Json doc = Json::parse(text);
+    nlohmann::json doc = nlohmann::json::parse(text);
     benchmark::DoNotOptimize(doc);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));

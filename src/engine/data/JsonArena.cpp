@@ -32,11 +32,11 @@ void* JsonArena::Allocate(size_t bytes) {
   return newest->Take(bytes);
 }
 
-void JsonArena::Release(void* memory, size_t bytes) {
+void JsonArena::Release(void* memory) {
   for (const JsonArena* arena = newest; arena != nullptr; arena = arena->outer) {
     if (arena->Owns(memory)) return;
   }
-  ::operator delete(memory, bytes);
+  ::operator delete(memory);
 }
 
 void JsonArena::Rewind(const Mark& mark) {

@@ -29,7 +29,7 @@ class JsonArena {
   /// `bytes` from the thread's newest arena, or from the heap when it has none.
   static void* Allocate(size_t bytes);
   /// Gives back what Allocate returned: nothing to do for an arena's memory.
-  static void Release(void* memory, size_t bytes);
+  static void Release(void* memory);
 
   Mark Position() const { return Mark{current, next}; }
   /// Takes back everything allocated since `mark`, for reuse; no value made since may be alive.
@@ -59,7 +59,7 @@ struct JsonAllocator {
   template <class U>
   JsonAllocator(const JsonAllocator<U>&) noexcept {}
   T* allocate(size_t count) { return static_cast<T*>(JsonArena::Allocate(count * sizeof(T))); }
-  void deallocate(T* memory, size_t count) { JsonArena::Release(memory, count * sizeof(T)); }
+  void deallocate(T* memory, size_t) { JsonArena::Release(memory); }
   template <class U>
   bool operator==(const JsonAllocator<U>&) const noexcept {
     return true;
