@@ -20,6 +20,10 @@ void JsonPath::AppendTo(std::string& out) const {
     out += std::to_string(index);
     return;
   }
+  if (segment.find_first_of("~/") == std::string_view::npos) {
+    out += segment;
+    return;
+  }
   for (char c : segment) {
     if (c == '~') {
       out += "~0";
