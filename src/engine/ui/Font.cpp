@@ -5,8 +5,10 @@
 #include <stb/stb_truetype.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -249,10 +251,51 @@ std::shared_ptr<const Font> FontLibrary::Get(bool bold) {
 namespace {
 
 // Baked faces are immutable and keyed by their file, so keeping them for the whole process
-// carries nothing from one run to the next; baking is the expensive part.
+// carries nothing from one run to the next; baking is the expensive part. A face bakes on the
+// thread that first asks for it, and a thread asking meanwhile waits for that face alone, so
+// the faces bake side by side.
+struct Baking {
+  std::shared_ptr<const Font> font;  // null: it failed
+  std::string error;                 // why it failed
+};
+struct BakedFace {
+  std::shared_future<Baking> baking;
+  bool reported = false;  // its failure has been logged
+};
 std::mutex bakedMutex;
-std::map<std::string, std::shared_ptr<const Font>> baked;  // null: failed once; bakedMutex
-std::future<void> bakingAhead;                             // main thread only
+std::map<std::string, BakedFace> baked;      // by file (or "missing:" name); bakedMutex
+std::vector<std::future<void>> bakingAhead;  // main thread only
+
+Baking BakeOnce(const std::string& key, const std::function<Baking()>& bake) {
+  std::promise<Baking> promise;
+  std::shared_future<Baking> baking;
+  {
+    const std::lock_guard<std::mutex> lock(bakedMutex);
+    const auto it = baked.find(key);
+    if (it != baked.end()) {
+      baking = it->second.baking;
+    } else {
+      baked.emplace(key, BakedFace{promise.get_future().share()});
+    }
+  }
+  if (baking.valid()) return baking.get();
+  Baking made = bake();
+  promise.set_value(made);
+  return made;
+}
+
+Baking BakeFile(const std::filesystem::path& file) {
+  Baking made;
+  made.font = Font::Load(file, made.error);
+  return made;
+}
+
+// True for the one caller that is to report the face's failure.
+bool TakeReport(const std::string& key) {
+  const std::lock_guard<std::mutex> lock(bakedMutex);
+  BakedFace& face = baked[key];
+  return !std::exchange(face.reported, true);
+}
 
 }  // namespace
 
@@ -262,43 +305,32 @@ std::filesystem::path FontLibrary::FaceFilePath(bool bold) {
 
 std::shared_ptr<const Font> FontLibrary::Baked(const std::filesystem::path& file) {
   if (file.empty()) return nullptr;
-  const std::lock_guard<std::mutex> lock(bakedMutex);
-  if (auto it = baked.find(file.string()); it != baked.end()) return it->second;
-  // A face that fails here is left out, for Load to report on the main thread.
-  std::string error;
-  std::shared_ptr<const Font> font = Font::Load(file, error);
-  if (font != nullptr) baked.emplace(file.string(), font);
-  return font;
+  // A face that fails here is reported by Load, on the main thread.
+  return BakeOnce(file.string(), [&file] { return BakeFile(file); }).font;
 }
 
 void FontLibrary::BakeAhead() {
   const std::filesystem::path regular = FaceFilePath(false);
   const std::filesystem::path bold = FaceFilePath(true);
-  if (bakingAhead.valid()) bakingAhead.wait();
-  bakingAhead = std::async(std::launch::async, [regular, bold] {
-    Baked(regular);
-    Baked(bold);
-  });
+  for (std::future<void>& baking : bakingAhead)
+    baking.wait();
+  bakingAhead.clear();
+  for (const std::filesystem::path& file : {regular, bold})
+    bakingAhead.push_back(std::async(std::launch::async, [file] { Baked(file); }));
 }
 
 std::shared_ptr<const Font> FontLibrary::Load(bool bold) {
   const std::string file = RunFaceFile(bold);
   const std::filesystem::path path = Resolve(file);
   const std::string key = path.empty() ? "missing:" + file : path.string();
-  // Waits for a face being baked ahead, which holds the lock while it bakes.
-  std::lock_guard<std::mutex> lock(bakedMutex);
-  auto it = baked.find(key);
-  if (it != baked.end()) return it->second;
-  std::shared_ptr<const Font> font;
-  std::string error;
-  if (path.empty()) {
-    Log::Error("font '", file, "' not found in the assets' fonts/ folder nor in ", kSystemFontDir,
-               " (install fonts-dejavu-core); text will not be drawn");
-  } else if ((font = Font::Load(path, error)) == nullptr) {
-    Log::Error(error, "; text will not be drawn");
-  }
-  baked.emplace(key, font);
-  return font;
+  // Waits for a face being baked ahead.
+  const Baking made = BakeOnce(key, [&] {
+    if (!path.empty()) return BakeFile(path);
+    return Baking{nullptr, "font '" + file + "' not found in the assets' fonts/ folder nor in " +
+                               kSystemFontDir + " (install fonts-dejavu-core)"};
+  });
+  if (made.font == nullptr && TakeReport(key)) Log::Error(made.error, "; text will not be drawn");
+  return made.font;
 }
 
 }  // namespace sr

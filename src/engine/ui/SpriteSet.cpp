@@ -14,6 +14,7 @@
 #include "engine/core/RunStatic.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Json.h"
+#include "engine/ui/DiscDilation.h"
 #include "engine/ui/Font.h"
 
 namespace sr {
@@ -168,19 +169,7 @@ GlyphMask PaintGlyph(const Style& s, int cell, const SpriteSet::Faces* faces) {
   }
   const int r = static_cast<int>(std::lround(s.glyphOutlineWidth * static_cast<float>(cell)));
   if (r <= 0 || s.glyphOutline.a <= 0.0f) return mask;
-  for (int y = 0; y < cell; ++y) {
-    for (int x = 0; x < cell; ++x) {
-      float best = 0.0f;
-      for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-          const int sx = x + dx, sy = y + dy;
-          if (dx * dx + dy * dy > r * r || sx < 0 || sy < 0 || sx >= cell || sy >= cell) continue;
-          best = std::max(best, mask.fill[static_cast<size_t>(sy * cell + sx)]);
-        }
-      }
-      mask.outline[static_cast<size_t>(y * cell + x)] = best;
-    }
-  }
+  mask.outline = DilateByDisc(mask.fill, cell, cell, r);
   return mask;
 }
 
@@ -319,21 +308,33 @@ using PaintedSets = std::map<std::string, std::pair<std::string, std::shared_ptr
 std::mutex paintingMutex;
 std::shared_future<PaintedSets> painting;  // guarded by paintingMutex
 
+// Each set paints on a thread of its own: the sets' sizes differ, and the largest alone is then
+// the time until every set is ready.
 PaintedSets PaintEvery(const std::filesystem::path& folder, const std::filesystem::path& regular,
                        const std::filesystem::path& bold) {
-  const SpriteSet::Faces faces{FontLibrary::Baked(regular), FontLibrary::Baked(bold)};
-  PaintedSets sets;
+  using Painted = std::pair<std::string, std::shared_ptr<const SpriteSet>>;
+  std::vector<std::pair<std::string, std::future<Painted>>> sets;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
     if (it->path().extension() != ".json") continue;
-    std::string text;
-    if (!ReadText(it->path(), text)) continue;
-    std::string error;
-    auto set = SpriteSet::FromJson(it->path().stem().string(), text, error, &faces);
-    sets.emplace(it->path().string(), std::make_pair(std::move(text), std::move(set)));
+    const std::filesystem::path file = it->path();
+    sets.emplace_back(
+        file.string(), std::async(std::launch::async, [file, regular, bold] {
+          std::string text;
+          if (!ReadText(file, text)) return Painted{};
+          const SpriteSet::Faces faces{FontLibrary::Baked(regular), FontLibrary::Baked(bold)};
+          std::string error;
+          auto set = SpriteSet::FromJson(file.stem().string(), text, error, &faces);
+          return Painted{std::move(text), std::move(set)};
+        }));
   }
-  return sets;
+  PaintedSets painted;
+  for (auto& [file, set] : sets) {
+    Painted one = set.get();
+    if (!one.first.empty()) painted.emplace(file, std::move(one));
+  }
+  return painted;
 }
 
 // The set painted ahead from `file` if it was painted from `text`, else nullptr.

@@ -25,5 +25,21 @@ TEST_F(FontLibraryTest, FacesBakedAheadServeGetAndFaultsAreReportedByGet) {
   StartRun();  // a fresh run forgets these faces, for the tests after this one in the process
 }
 
+// Both faces bake at once; one that is there but cannot be baked fails on its baking thread,
+// and is still reported once, by Get, while the other face serves.
+TEST_F(FontLibraryTest, AFaceThatFailsToBakeAheadIsReportedOnceByGet) {
+  WriteAsset("fonts/Damaged.ttf", "not a TrueType file at all");
+  WriteAsset("fonts/fonts.json", R"({"regular": "DejaVuSans.ttf", "bold": "Damaged.ttf"})");
+  FontLibrary::BakeAhead();
+  FontLibrary::BakeAhead();
+  EXPECT_EQ(Log().Count(LogLevel::Error), 0u) << "baking threads report nothing";
+  EXPECT_NE(FontLibrary::Get(false), nullptr);
+  EXPECT_EQ(FontLibrary::Get(true), nullptr);
+  EXPECT_EQ(FontLibrary::Get(true), nullptr);
+  EXPECT_EQ(Log().Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(Log().Contains("Damaged.ttf"));
+  StartRun();
+}
+
 }  // namespace
 }  // namespace sr::test
