@@ -38,6 +38,9 @@ class FrameSystem {
   virtual void BeginGuiPass() {}
   /// FrameStage::Gui, after every OnGui (systems in reverse order): draw what the pass made.
   virtual void EndGuiPass() {}
+  /// Outside the frame's stages: a tree of objects was attached to the scene (a scene loaded, a
+  /// template copied in), after its behaviours were created and enabled.
+  virtual void ObjectsEntered() {}
 };
 
 }  // namespace sr

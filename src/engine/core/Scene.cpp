@@ -202,6 +202,8 @@ void Scene::Attach(SceneObject& root, Transform* parent) {
   }
   SetInScene(root, true);
   RefreshActive(root);
+  for (size_t i = 0; i < systems.size(); ++i)
+    systems[i]->ObjectsEntered();
 }
 
 void Scene::SetInScene(SceneObject& object, bool value) {

@@ -200,6 +200,7 @@ struct PhysicsWorldImpl {
   std::vector<ContactPair> previous, current;
   uint64_t epochSeen = 0;  // the body epoch the colliders were last checked against
   size_t liveColliders = 0;
+  bool stepping = false;  // inside SimulatePhysics: contact handlers may attach objects
 
   PhysicsWorldImpl() {
     world.setGravity(btVector3(0, 0, 0));
@@ -913,7 +914,18 @@ void PhysicsWorld::SimulatePhysics(float step) {
       impl->previous.empty()) {
     return;
   }
+  impl->stepping = true;
   impl->Step(step);
+  impl->stepping = false;
+}
+
+// A level's colliders enter Bullet with the level, during its load, instead of in the first
+// step that simulates them. An object attached by a contact handler waits for the next step.
+void PhysicsWorld::ObjectsEntered() {
+  if (impl->stepping) return;
+  if (PhysicsRegistry::touchedColliders.empty() && PhysicsRegistry::touchedBodies.empty()) return;
+  impl->Mirror();
+  impl->world.updateAabbs();
 }
 
 namespace {

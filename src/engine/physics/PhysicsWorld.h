@@ -53,6 +53,8 @@ class PhysicsWorld final : public FrameSystem {
 
   /// One fixed step: mirror, simulate, write back, send contact events.
   void SimulatePhysics(float step) override;
+  /// Builds the Bullet side of what just entered the scene, so the next step finds it ready.
+  void ObjectsEntered() override;
 
   /// The nearest enabled collider, solid or trigger, that the ray from `origin` along `direction`
   /// meets within `maxDistance`; false (and `hit` emptied) when there is none. Colliders are

@@ -1,0 +1,97 @@
+// Colliders and rigid bodies enter the simulation with the tree that brings them into the scene
+// (a level's load, a template copied in), not in the first step that simulates them.
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/physics/PhysicsFixture.h"
+
+namespace sr::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SceneEntryTest : public PhysicsTest {
+ protected:
+  // A detached tree like a level piece: a kinematic body with a solid box and a trigger box
+  // below it, and an inactive child whose collider waits for its object to be activated.
+  SceneObject& Piece(const std::string& name, Vec3 position) {
+    SceneObject& root = GetScene().CreateDetached(name);
+    root.GetTransform().SetPosition(position);
+    auto* rb = root.AddComponent<RigidBody>();
+    rb->SetKinematic(true);
+    root.AddComponent<BoxCollider>();
+    SceneObject& sensor = GetScene().CreateDetached(name + "-sensor");
+    sensor.GetTransform().SetParent(&root.GetTransform());
+    sensor.AddComponent<BoxCollider>()->SetTrigger(true);
+    SceneObject& hidden = GetScene().CreateDetached(name + "-hidden");
+    hidden.GetTransform().SetParent(&root.GetTransform());
+    hidden.AddComponent<SphereCollider>()->SetTrigger(true);
+    hidden.SetActive(false);
+    return root;
+  }
+};
+
+TEST_F(SceneEntryTest, AnAttachedTreeIsInTheWorldBeforeAnyStep) {
+  SceneObject& piece = Piece("piece", Vec3(0, 0, 0));
+  EXPECT_EQ(World().ColliderCount(), 0u);  // template-like data stays out
+  GetScene().Attach(piece);
+  EXPECT_EQ(World().ColliderCount(), 2u);
+  FindAnywhere("piece-hidden")->SetActive(true);
+  Steps(1);
+  EXPECT_EQ(World().ColliderCount(), 3u);
+}
+
+// Built at entry or at the step, the first step reports the same contacts exactly once.
+TEST_F(SceneEntryTest, ATreeAttachedOverlappingOthersEntersOnTheFirstStepOnce) {
+  BoxCollider& still = Box("still", Vec3(0.5f, 0, 0));
+  Add<ContactSpy>(still.GetObject());
+  BoxCollider& coin = Box("coin", Vec3(0, 0.5f, 0), true);
+  Add<ContactSpy>(coin.GetObject());
+  Steps(1);
+  SceneObject& piece = Piece("piece", Vec3(0, 0, 0));
+  piece.AddComponent<ContactSpy>();
+  GetScene().Attach(piece);
+  EXPECT_THAT(Take(), IsEmpty());
+  Steps(1);
+  // Pairs in the order of their colliders' creation: still-sensor, coin-box, coin-sensor.
+  EXPECT_THAT(Take(), ElementsAre("still.TriggerEnter(piece-sensor)", "piece.TriggerEnter(still)",
+                                  "coin.TriggerEnter(piece)", "piece.TriggerEnter(coin)",
+                                  "coin.TriggerEnter(piece-sensor)", "piece.TriggerEnter(coin)"));
+  Steps(1);
+  EXPECT_THAT(Take(), ElementsAre("still.TriggerStay(piece-sensor)", "piece.TriggerStay(still)",
+                                  "coin.TriggerStay(piece)", "piece.TriggerStay(coin)",
+                                  "coin.TriggerStay(piece-sensor)", "piece.TriggerStay(coin)"));
+}
+
+// A tree a contact handler attaches joins at the next step: the world is in the middle of
+// delivering the pairs of this one.
+TEST_F(SceneEntryTest, ATreeAttachedByAContactHandlerJoinsAtTheNextStep) {
+  struct Spawner final : Behaviour {
+    SceneEntryTest* test = nullptr;
+    size_t countAfterAttach = 0;
+    void OnTriggerEnter(Collider&) override {
+      if (countAfterAttach != 0) return;
+      test->GetScene().Attach(test->Piece("spawned", Vec3(0, 0, 0)));
+      countAfterAttach = PhysicsWorld::Current()->ColliderCount();
+    }
+  };
+  BoxCollider& coin = Box("coin", Vec3(0, 0, 0), true);
+  auto* rb = coin.GetObject().AddComponent<RigidBody>();
+  rb->SetKinematic(true);
+  Box("block", Vec3(0.5f, 0, 0));
+  auto& spawner = Add<Spawner>(coin.GetObject());
+  spawner.test = this;
+  Steps(1);
+  EXPECT_EQ(spawner.countAfterAttach, 2u);
+  Steps(1);
+  EXPECT_EQ(World().ColliderCount(), 4u);
+  EXPECT_EQ(World().PairCount(), 3u);  // coin-block, and the spawned sensor with both
+}
+
+}  // namespace
+}  // namespace sr::test
