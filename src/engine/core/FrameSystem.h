@@ -2,6 +2,8 @@
 
 namespace sr {
 
+class SceneObject;
+
 /// The stages of a frame, in the order Scene::Tick runs them. This list is the frame order: the
 /// scene walks it from top to bottom, and nothing else restates it.
 enum class FrameStage : int {
@@ -38,9 +40,9 @@ class FrameSystem {
   virtual void BeginGuiPass() {}
   /// FrameStage::Gui, after every OnGui (systems in reverse order): draw what the pass made.
   virtual void EndGuiPass() {}
-  /// Outside the frame's stages: a tree of objects was attached to the scene (a scene loaded, a
-  /// template copied in), after its behaviours were created and enabled.
-  virtual void ObjectsEntered() {}
+  /// Outside the frame's stages: the tree under `root` was attached to the scene (a scene
+  /// loaded, a template copied in), after its behaviours were created and enabled.
+  virtual void ObjectsEntered(SceneObject& root) { (void)root; }
 };
 
 }  // namespace sr

@@ -203,7 +203,7 @@ void Scene::Attach(SceneObject& root, Transform* parent) {
   SetInScene(root, true);
   RefreshActive(root);
   for (size_t i = 0; i < systems.size(); ++i)
-    systems[i]->ObjectsEntered();
+    systems[i]->ObjectsEntered(root);
 }
 
 void Scene::SetInScene(SceneObject& object, bool value) {

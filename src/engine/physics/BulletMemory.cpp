@@ -2,6 +2,7 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <new>
@@ -66,6 +67,23 @@ void Free(void* body) {
 }
 
 }  // namespace
+
+void KeepBulletBlocks(size_t size, size_t count) {
+  // Through Bullet's own entry, which adds its alignment overhead: the blocks land in the class
+  // its later requests of this size take from. Chained through themselves while held, so that
+  // taking and giving back blocks already there allocates nothing.
+  void* held = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    void* block = btAlignedAlloc(std::max(size, sizeof(void*)), 16);
+    *static_cast<void**>(block) = held;
+    held = block;
+  }
+  while (held != nullptr) {
+    void* next = *static_cast<void**>(held);
+    btAlignedFree(held);
+    held = next;
+  }
+}
 
 void UseRecyclingBulletMemory() {
   static const bool installed = [] {

@@ -55,6 +55,7 @@ class Collider : public Component {
 
   bool shapeChanged = true;  // size, centre or trigger flag changed since last mirrored
   int32_t proxy = -1;        // collider slot in the world, -1 while not in it
+  int32_t parked = -1;       // its slot while out of the world, Bullet object kept; -1: none
   ColliderShape shape;
   uint64_t sequence = 0;
   size_t registryIndex = 0;

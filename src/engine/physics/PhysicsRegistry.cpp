@@ -38,7 +38,8 @@ void PhysicsRegistry::Add(Collider& collider) {
 }
 
 void PhysicsRegistry::Remove(Collider& collider) {
-  if (collider.proxy >= 0 && world != nullptr) ReleaseColliderSlot(*world, collider);
+  if ((collider.proxy >= 0 || collider.parked >= 0) && world != nullptr)
+    ReleaseColliderSlot(*world, collider);
   UntouchIn(touchedColliders, collider);
   RemoveFrom(colliders, collider, collider.registryIndex);
 }
@@ -50,7 +51,7 @@ void PhysicsRegistry::Add(RigidBody& body) {
 }
 
 void PhysicsRegistry::Remove(RigidBody& body) {
-  if (body.proxy >= 0 && world != nullptr) ReleaseBodySlot(*world, body);
+  if ((body.proxy >= 0 || body.parked >= 0) && world != nullptr) ReleaseBodySlot(*world, body);
   UntouchIn(touchedBodies, body);
   RemoveFrom(bodies, body, body.registryIndex);
 }

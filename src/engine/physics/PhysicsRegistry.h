@@ -57,7 +57,7 @@ void PhysicsRegistry::TakeTouched(std::vector<T*>& list, std::vector<T*>& out) {
   if (list.capacity() < out.capacity()) list.reserve(out.capacity());
 }
 
-/// Called by the registry when a component with a world slot is destroyed.
+/// Called by the registry when a component with a world slot (live or parked) is destroyed.
 void ReleaseColliderSlot(PhysicsWorldImpl& world, Collider& collider);
 void ReleaseBodySlot(PhysicsWorldImpl& world, RigidBody& body);
 

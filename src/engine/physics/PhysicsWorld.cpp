@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -124,6 +126,65 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeKey& key) {
   return nullptr;
 }
 
+// A kept Bullet object made anew in its own memory: the state of a new one, without allocating.
+template <class T, class... Args>
+T* Renew(T* object, Args&&... args) {
+  object->~T();
+  return new (object) T(std::forward<Args>(args)...);
+}
+
+// A trigger's ghost or a static collider's object: the kept one if it is of the kind needed.
+std::unique_ptr<btCollisionObject> OwnObject(std::unique_ptr<btCollisionObject> kept,
+                                             bool trigger) {
+  const bool ghost = kept && kept->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
+  if (!kept || ghost != trigger) {
+    if (trigger) return std::make_unique<btGhostObject>();
+    return std::make_unique<btCollisionObject>();
+  }
+  btCollisionObject* object = kept.release();
+  if (trigger)
+    return std::unique_ptr<btCollisionObject>(Renew(static_cast<btGhostObject*>(object)));
+  return std::unique_ptr<btCollisionObject>(Renew(object));
+}
+
+// A compound shape whose child list can be given room before its children come.
+struct RoomyCompound final : btCompoundShape {
+  void Reserve(int children) { m_children.reserve(children); }
+  int Room() const { return m_children.capacity(); }
+};
+
+// Bullet's world, dispatcher and solver, with room made for what a level holds before it goes
+// live: the list of moving bodies, the list of manifolds, the solver's bodies.
+struct RoomyWorld final : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void ReserveBodies(int count) { m_nonStaticRigidBodies.reserve(count); }
+};
+struct RoomyDispatcher final : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void ReserveManifolds(int count) { m_manifoldsPtr.reserve(count); }
+};
+struct RoomySolver final : btSequentialImpulseConstraintSolver {
+  void ReserveBodies(int count) { m_tmpSolverBodyPool.reserve(count); }
+};
+
+// Grows a pair cache to hold `count` pairs the way it grows itself (its hash tables follow its
+// list, whose size stays a power of two), with pairs of stand-in proxies added and removed again
+// from the end: the pairs already there keep their places.
+void ReservePairs(btOverlappingPairCache& cache, btDispatcher& dispatcher, int count) {
+  const int extra = count - cache.getNumOverlappingPairs();
+  if (extra <= 0 || cache.getOverlappingPairArray().capacity() >= count) return;
+  std::vector<btBroadphaseProxy> standIns(static_cast<size_t>(extra) + 1);
+  for (size_t i = 0; i < standIns.size(); ++i) {
+    standIns[i].m_collisionFilterGroup = kMaskAll;
+    standIns[i].m_collisionFilterMask = kMaskAll;
+    standIns[i].m_uniqueId = std::numeric_limits<int>::max() - static_cast<int>(i);
+  }
+  for (size_t i = 1; i < standIns.size(); ++i)
+    cache.addOverlappingPair(&standIns[0], &standIns[i]);
+  for (size_t i = standIns.size() - 1; i >= 1; --i)
+    cache.removeOverlappingPair(&standIns[0], &standIns[i], &dispatcher);
+}
+
 }  // namespace
 
 // One collider in the simulation: either its own collision object (statics, triggers) or a child
@@ -137,6 +198,8 @@ struct ColliderSlot {
   Handle handle;
   SceneObject* above = nullptr;  // its body's object, when that is an ancestor
   bool trigger = false;
+  // Its own object (statics, triggers); kept out of the world while the collider is parked or
+  // is a child of its body's compound, for when it needs one again.
   std::unique_ptr<btCollisionObject> object;
   int32_t body = -1;   // body slot it moves with, -1: static
   int32_t child = -1;  // index in the body's compound, -1: own object
@@ -146,8 +209,8 @@ struct ColliderSlot {
 };
 
 struct BodySlot {
-  RigidBody* rb = nullptr;  // null: free
-  std::unique_ptr<btCompoundShape> compound;
+  RigidBody* rb = nullptr;  // null: free or parked
+  std::unique_ptr<RoomyCompound> compound;
   std::unique_ptr<btRigidBody> body;
   std::vector<int32_t> children;  // collider slot of each compound child
   std::vector<int32_t> triggers;  // collider slots of its triggers (own objects that follow it)
@@ -180,10 +243,10 @@ struct BulletMemoryFirst {
 struct PhysicsWorldImpl {
   BulletMemoryFirst memoryFirst;
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
+  RoomyDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  RoomySolver solver;
+  RoomyWorld world{&dispatcher, &broadphase, &solver, &configuration};
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   bool gravityChanged = false;
   std::vector<ColliderSlot> colliders;
@@ -198,8 +261,10 @@ struct PhysicsWorldImpl {
   std::vector<Collider*> colliderWork;
   std::vector<Transform*> toClear;
   std::vector<ContactPair> previous, current;
+  static inline std::vector<Transform*> treeWalk;
   uint64_t epochSeen = 0;  // the body epoch the colliders were last checked against
   size_t liveColliders = 0;
+  size_t parkedColliders = 0, parkedBodies = 0;
   bool stepping = false;  // inside SimulatePhysics: contact handlers may attach objects
 
   PhysicsWorldImpl() {
@@ -236,20 +301,34 @@ struct PhysicsWorldImpl {
 
   // --- Bodies ---------------------------------------------------------------------------------
 
-  int32_t NewBody(RigidBody& rb) {
-    int32_t index;
-    if (!freeBodies.empty()) {
-      index = freeBodies.back();
-      freeBodies.pop_back();
-    } else {
-      index = static_cast<int32_t>(bodies.size());
-      bodies.emplace_back();
+  int32_t TakeBodySlot(RigidBody& rb) {
+    if (rb.parked >= 0) {
+      const int32_t index = rb.parked;
+      rb.parked = -1;
+      --parkedBodies;
+      return index;
     }
+    if (!freeBodies.empty()) {
+      const int32_t index = freeBodies.back();
+      freeBodies.pop_back();
+      return index;
+    }
+    bodies.emplace_back();
+    return static_cast<int32_t>(bodies.size() - 1);
+  }
+
+  int32_t NewBody(RigidBody& rb) {
+    const int32_t index = TakeBodySlot(rb);
     BodySlot& slot = bodies[static_cast<size_t>(index)];
     slot.rb = &rb;
-    slot.compound = std::make_unique<btCompoundShape>();
+    // A parked body's compound is empty again: its colliders left it as it was parked.
+    if (!slot.compound) slot.compound = std::make_unique<RoomyCompound>();
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, slot.compound.get());
-    slot.body = std::make_unique<btRigidBody>(info);
+    if (slot.body) {
+      Renew(slot.body.get(), info);
+    } else {
+      slot.body = std::make_unique<btRigidBody>(info);
+    }
     slot.body->setUserIndex(index);
     slot.body->setUserIndex2(kUserBody);
     slot.body->setFlags(slot.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -263,7 +342,9 @@ struct PhysicsWorldImpl {
     return index;
   }
 
-  void FreeBody(RigidBody& rb) {
+  // `keep`: the body may come back (deactivated, not destroyed), so its slot and Bullet objects
+  // stay parked for it.
+  void FreeBody(RigidBody& rb, bool keep = true) {
     const auto index = static_cast<size_t>(rb.proxy);
     BodySlot& slot = bodies[index];
     // Its colliders become static or join another body at the next step.
@@ -273,15 +354,42 @@ struct PhysicsWorldImpl {
       FreeAndTouch(*colliders[static_cast<size_t>(slot.triggers.back())].collider);
     if (slot.inWorld) world.removeRigidBody(slot.body.get());
     if (slot.dynamic) SetDynamic(static_cast<int32_t>(index), false);
-    // The lists keep their room for the next body in this slot.
+    rb.proxy = -1;
+    ++PhysicsRegistry::bodyEpoch;
+    ClearBodySlot(index, keep);
+    if (keep) {
+      rb.parked = static_cast<int32_t>(index);
+      ++parkedBodies;
+    }
+  }
+
+  // The lists keep their room for the next body in this slot; a parked one keeps its Bullet
+  // objects too.
+  void ClearBodySlot(size_t index, bool keep) {
+    BodySlot& slot = bodies[index];
     std::vector<int32_t> children = std::move(slot.children);
     std::vector<int32_t> triggers = std::move(slot.triggers);
+    std::unique_ptr<RoomyCompound> compound = std::move(slot.compound);
+    std::unique_ptr<btRigidBody> body = std::move(slot.body);
     slot = BodySlot{};
     slot.children = std::move(children);
     slot.triggers = std::move(triggers);
-    freeBodies.push_back(static_cast<int32_t>(index));
-    rb.proxy = -1;
-    ++PhysicsRegistry::bodyEpoch;
+    if (keep) {
+      slot.compound = std::move(compound);
+      slot.body = std::move(body);
+    } else {
+      body.reset();  // before the shape it points at
+      freeBodies.push_back(static_cast<int32_t>(index));
+    }
+  }
+
+  // A destroyed body's slot, live or parked, is given up with its Bullet objects.
+  void ForgetBody(RigidBody& rb) {
+    if (rb.proxy >= 0) FreeBody(rb, false);
+    if (rb.parked < 0) return;
+    ClearBodySlot(static_cast<size_t>(rb.parked), false);
+    rb.parked = -1;
+    --parkedBodies;
   }
 
   void FreeAndTouch(Collider& collider) {
@@ -443,16 +551,26 @@ struct PhysicsWorldImpl {
     return PoseOf(t) * btTransform(btQuaternion::getIdentity(), ToBt(centre));
   }
 
-  void NewCollider(Collider& collider) {
-    int32_t index;
-    if (!freeColliders.empty()) {
-      index = freeColliders.back();
-      freeColliders.pop_back();
-    } else {
-      index = static_cast<int32_t>(colliders.size());
-      colliders.emplace_back();
+  int32_t TakeColliderSlot(Collider& collider) {
+    if (collider.parked >= 0) {
+      const int32_t index = collider.parked;
+      collider.parked = -1;
+      --parkedColliders;
+      return index;
     }
+    if (!freeColliders.empty()) {
+      const int32_t index = freeColliders.back();
+      freeColliders.pop_back();
+      return index;
+    }
+    colliders.emplace_back();
+    return static_cast<int32_t>(colliders.size() - 1);
+  }
+
+  void NewCollider(Collider& collider) {
+    const int32_t index = TakeColliderSlot(collider);
     ColliderSlot& slot = colliders[static_cast<size_t>(index)];
+    std::unique_ptr<btCollisionObject> kept = std::move(slot.object);
     Transform& t = collider.GetTransform();
     slot.collider = &collider;
     slot.scaleSeen = t.LossyScale();
@@ -474,13 +592,13 @@ struct PhysicsWorldImpl {
       body.compound->addChildShape(ChildPose(collider, body), slot.shape);
       body.children.push_back(index);
       MarkBody(slot.body);
+      slot.object = std::move(kept);
       return;
     }
     slot.child = -1;
     if (slot.body >= 0) bodies[static_cast<size_t>(slot.body)].triggers.push_back(index);
-    auto* object = collider.IsTrigger() ? static_cast<btCollisionObject*>(new btGhostObject())
-                                        : new btCollisionObject();
-    slot.object.reset(object);
+    slot.object = OwnObject(std::move(kept), collider.IsTrigger());
+    btCollisionObject* object = slot.object.get();
     object->setCollisionShape(slot.shape);
     object->setWorldTransform(OwnPose(collider));
     object->setUserIndex(index);
@@ -503,7 +621,9 @@ struct PhysicsWorldImpl {
     }
   }
 
-  void FreeCollider(Collider& collider) {
+  // `keep`: the collider may come back (disabled, deactivated, reshaped, moved to another body),
+  // so its slot and Bullet object stay parked for it.
+  void FreeCollider(Collider& collider, bool keep = true) {
     const auto index = static_cast<size_t>(collider.proxy);
     ColliderSlot& slot = colliders[index];
     if (slot.child >= 0) {
@@ -529,10 +649,33 @@ struct PhysicsWorldImpl {
         triggers.erase(std::find(triggers.begin(), triggers.end(), static_cast<int32_t>(index)));
       }
     }
-    slot = ColliderSlot{};
-    freeColliders.push_back(static_cast<int32_t>(index));
     collider.proxy = -1;
     --liveColliders;
+    ClearColliderSlot(index, keep);
+    if (keep) {
+      collider.parked = static_cast<int32_t>(index);
+      ++parkedColliders;
+    }
+  }
+
+  void ClearColliderSlot(size_t index, bool keep) {
+    ColliderSlot& slot = colliders[index];
+    std::unique_ptr<btCollisionObject> object = std::move(slot.object);
+    slot = ColliderSlot{};
+    if (keep) {
+      slot.object = std::move(object);
+    } else {
+      freeColliders.push_back(static_cast<int32_t>(index));
+    }
+  }
+
+  // A destroyed collider's slot, live or parked, is given up with its Bullet object.
+  void ForgetCollider(Collider& collider) {
+    if (collider.proxy >= 0) FreeCollider(collider, false);
+    if (collider.parked < 0) return;
+    ClearColliderSlot(static_cast<size_t>(collider.parked), false);
+    collider.parked = -1;
+    --parkedColliders;
   }
 
   bool NeedsRebuild(Collider& collider, ColliderSlot& slot) {
@@ -576,6 +719,99 @@ struct PhysicsWorldImpl {
       world.updateSingleAabb(slot.object.get());
     }
     if (t.hasChanged) toClear.push_back(&t);
+  }
+
+  // --- Parking --------------------------------------------------------------------------------
+
+  BodySlot* SlotOf(const RigidBody& rb) {
+    if (rb.proxy >= 0) return &bodies[static_cast<size_t>(rb.proxy)];
+    if (rb.parked >= 0) return &bodies[static_cast<size_t>(rb.parked)];
+    return nullptr;
+  }
+
+  // A component that enters the scene out of the simulation (its object inactive, the collider
+  // disabled: a pool's spares, money hidden in a machine) gets its Bullet side now, kept out of
+  // the world, so that going live in play allocates nothing.
+  void Park(RigidBody& rb) {
+    if (rb.proxy >= 0 || rb.parked >= 0) return;
+    const int32_t index = TakeBodySlot(rb);
+    BodySlot& slot = bodies[static_cast<size_t>(index)];
+    slot.compound = std::make_unique<RoomyCompound>();
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, slot.compound.get());
+    slot.body = std::make_unique<btRigidBody>(info);
+    rb.parked = index;
+    ++parkedBodies;
+  }
+
+  void Park(Collider& collider) {
+    if (collider.proxy >= 0 || collider.parked >= 0) return;
+    const int32_t index = TakeColliderSlot(collider);
+    collider.parked = index;
+    ++parkedColliders;
+    // Its shape too: a size first seen in play would be made then.
+    AcquireShape(KeyOf(collider, collider.GetTransform().LossyScale()));
+    // Which body it will move with, as far as can be told while things are inactive.
+    const RigidBody* rb = collider.GetObject().GetComponentInParent<RigidBody>(true);
+    BodySlot* body = rb != nullptr ? SlotOf(*rb) : nullptr;
+    if (collider.IsTrigger() || body == nullptr) {
+      colliders[static_cast<size_t>(index)].object = OwnObject(nullptr, collider.IsTrigger());
+    }
+    if (body == nullptr) return;
+    if (collider.IsTrigger()) {
+      body->triggers.reserve(body->triggers.capacity() + 1);
+    } else {
+      body->children.reserve(body->children.capacity() + 1);
+      body->compound->Reserve(body->compound->Room() + 1);
+    }
+  }
+
+  template <class T>
+  static void ForEachInTree(SceneObject& root, const T& visit) {
+    std::vector<Transform*>& stack = treeWalk;
+    stack.clear();
+    stack.push_back(&root.GetTransform());
+    while (!stack.empty()) {
+      Transform* t = stack.back();
+      stack.pop_back();
+      for (const auto& component : t->GetObject().Components()) {
+        if (component->HearsPresence()) visit(*component);
+      }
+      for (Transform* child : t->Children())
+        stack.push_back(child);
+    }
+  }
+
+  // Bodies first, so that their colliders below find their slots.
+  void ParkTree(SceneObject& root) {
+    bool physics = false;  // a tree without any (a floating label) changes no room
+    ForEachInTree(root, [this, &physics](Component& component) {
+      if (typeid(component) != typeid(RigidBody)) return;
+      Park(static_cast<RigidBody&>(component));
+      physics = true;
+    });
+    ForEachInTree(root, [this, &physics](Component& component) {
+      auto* collider = dynamic_cast<Collider*>(&component);
+      if (collider == nullptr) return;
+      Park(*collider);
+      physics = true;
+    });
+    if (physics) MakeRoom();
+  }
+
+  // Room for everything parked to go live at once: Bullet's object lists, its blocks for a
+  // broadphase proxy with its tree leaf and branch (a compound's child takes two nodes too), and
+  // twice as many pairs and manifolds as there would be objects (a level has fewer).
+  void MakeRoom() {
+    const size_t parked = parkedColliders + parkedBodies;
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    const int all = objects.size() + static_cast<int>(parked);
+    objects.reserve(all);
+    world.ReserveBodies(world.getNonStaticRigidBodies().size() + static_cast<int>(parkedBodies));
+    solver.ReserveBodies(all + 1);  // and the one that stands for everything fixed
+    dispatcher.ReserveManifolds(2 * all);
+    ReservePairs(*broadphase.getOverlappingPairCache(), dispatcher, 2 * all);
+    KeepBulletBlocks(sizeof(btDbvtProxy), parked);
+    KeepBulletBlocks(sizeof(btDbvtNode), 2 * parked);
   }
 
   // --- The step -------------------------------------------------------------------------------
@@ -861,22 +1097,20 @@ struct PhysicsWorldImpl {
 };
 
 void ReleaseColliderSlot(PhysicsWorldImpl& world, Collider& collider) {
-  world.FreeCollider(collider);
+  world.ForgetCollider(collider);
 }
 
 void ReleaseBodySlot(PhysicsWorldImpl& world, RigidBody& body) {
-  world.FreeBody(body);
+  world.ForgetBody(body);
 }
 
 PhysicsWorld::PhysicsWorld() : impl(std::make_unique<PhysicsWorldImpl>()) {
   if (PhysicsRegistry::world != nullptr) {
     Log::Error("a second physics world was made; the first one stops receiving components");
-    for (Collider* c : PhysicsRegistry::colliders) {
-      if (c->proxy >= 0) PhysicsRegistry::world->FreeCollider(*c);
-    }
-    for (RigidBody* b : PhysicsRegistry::bodies) {
-      if (b->proxy >= 0) PhysicsRegistry::world->FreeBody(*b);
-    }
+    for (Collider* c : PhysicsRegistry::colliders)
+      PhysicsRegistry::world->ForgetCollider(*c);
+    for (RigidBody* b : PhysicsRegistry::bodies)
+      PhysicsRegistry::world->ForgetBody(*b);
   }
   PhysicsRegistry::world = impl.get();
   current = this;
@@ -889,12 +1123,10 @@ PhysicsWorld::PhysicsWorld() : impl(std::make_unique<PhysicsWorldImpl>()) {
 
 PhysicsWorld::~PhysicsWorld() {
   if (PhysicsRegistry::world != impl.get()) return;
-  for (Collider* c : PhysicsRegistry::colliders) {
-    if (c->proxy >= 0) impl->FreeCollider(*c);
-  }
-  for (RigidBody* b : PhysicsRegistry::bodies) {
-    if (b->proxy >= 0) impl->FreeBody(*b);
-  }
+  for (Collider* c : PhysicsRegistry::colliders)
+    impl->ForgetCollider(*c);
+  for (RigidBody* b : PhysicsRegistry::bodies)
+    impl->ForgetBody(*b);
   PhysicsRegistry::world = nullptr;
   if (current == this) current = nullptr;
 }
@@ -920,12 +1152,15 @@ void PhysicsWorld::SimulatePhysics(float step) {
 }
 
 // A level's colliders enter Bullet with the level, during its load, instead of in the first
-// step that simulates them. An object attached by a contact handler waits for the next step.
-void PhysicsWorld::ObjectsEntered() {
+// step that simulates them; what is inactive is made and parked. An object attached by a contact
+// handler waits for the next step.
+void PhysicsWorld::ObjectsEntered(SceneObject& root) {
   if (impl->stepping) return;
-  if (PhysicsRegistry::touchedColliders.empty() && PhysicsRegistry::touchedBodies.empty()) return;
-  impl->Mirror();
-  impl->world.updateAabbs();
+  if (!PhysicsRegistry::touchedColliders.empty() || !PhysicsRegistry::touchedBodies.empty()) {
+    impl->Mirror();
+    impl->world.updateAabbs();
+  }
+  impl->ParkTree(root);
 }
 
 namespace {

@@ -53,8 +53,9 @@ class PhysicsWorld final : public FrameSystem {
 
   /// One fixed step: mirror, simulate, write back, send contact events.
   void SimulatePhysics(float step) override;
-  /// Builds the Bullet side of what just entered the scene, so the next step finds it ready.
-  void ObjectsEntered() override;
+  /// Builds the Bullet side of what just entered the scene, so the next step finds it ready;
+  /// what is inactive or disabled is made too and kept out of the world until it goes live.
+  void ObjectsEntered(SceneObject& root) override;
 
   /// The nearest enabled collider, solid or trigger, that the ray from `origin` along `direction`
   /// meets within `maxDistance`; false (and `hit` emptied) when there is none. Colliders are

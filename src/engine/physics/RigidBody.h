@@ -63,6 +63,7 @@ class RigidBody final : public Component {
 
   bool settingsChanged = true;  // mass, kinematic, gravity or constraints need pushing
   int32_t proxy = -1;           // body slot in the world, -1 while not in it
+  int32_t parked = -1;          // its slot while out of the world, Bullet objects kept; -1: none
   bool isKinematic = false;     //
   bool useGravity = true;       //
   float mass = 1.0f;            // kg

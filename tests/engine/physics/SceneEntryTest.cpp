@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,19 @@ class SceneEntryTest : public PhysicsTest {
   // A detached tree like a level piece: a kinematic body with a solid box and a trigger box
   // below it, and an inactive child whose collider waits for its object to be activated.
   SceneObject& Piece(const std::string& name, Vec3 position) {
-    SceneObject& root = GetScene().CreateDetached(name);
-    root.GetTransform().SetPosition(position);
-    auto* rb = root.AddComponent<RigidBody>();
+    SceneObject& piece = GetScene().CreateDetached(name);
+    piece.GetTransform().SetPosition(position);
+    auto* rb = piece.AddComponent<RigidBody>();
     rb->SetKinematic(true);
-    root.AddComponent<BoxCollider>();
+    piece.AddComponent<BoxCollider>();
     SceneObject& sensor = GetScene().CreateDetached(name + "-sensor");
-    sensor.GetTransform().SetParent(&root.GetTransform());
+    sensor.GetTransform().SetParent(&piece.GetTransform());
     sensor.AddComponent<BoxCollider>()->SetTrigger(true);
     SceneObject& hidden = GetScene().CreateDetached(name + "-hidden");
-    hidden.GetTransform().SetParent(&root.GetTransform());
+    hidden.GetTransform().SetParent(&piece.GetTransform());
     hidden.AddComponent<SphereCollider>()->SetTrigger(true);
     hidden.SetActive(false);
-    return root;
+    return piece;
   }
 };
 
@@ -72,11 +73,11 @@ TEST_F(SceneEntryTest, ATreeAttachedOverlappingOthersEntersOnTheFirstStepOnce) {
 // delivering the pairs of this one.
 TEST_F(SceneEntryTest, ATreeAttachedByAContactHandlerJoinsAtTheNextStep) {
   struct Spawner final : Behaviour {
-    SceneEntryTest* test = nullptr;
+    std::function<void()> spawn;
     size_t countAfterAttach = 0;
     void OnTriggerEnter(Collider&) override {
       if (countAfterAttach != 0) return;
-      test->GetScene().Attach(test->Piece("spawned", Vec3(0, 0, 0)));
+      spawn();
       countAfterAttach = PhysicsWorld::Current()->ColliderCount();
     }
   };
@@ -85,12 +86,13 @@ TEST_F(SceneEntryTest, ATreeAttachedByAContactHandlerJoinsAtTheNextStep) {
   rb->SetKinematic(true);
   Box("block", Vec3(0.5f, 0, 0));
   auto& spawner = Add<Spawner>(coin.GetObject());
-  spawner.test = this;
+  spawner.spawn = [this] { GetScene().Attach(Piece("spawned", Vec3(0, 0, 0))); };
   Steps(1);
   EXPECT_EQ(spawner.countAfterAttach, 2u);
   Steps(1);
   EXPECT_EQ(World().ColliderCount(), 4u);
-  EXPECT_EQ(World().PairCount(), 3u);  // coin-block, and the spawned sensor with both
+  // Coin and block, the spawned box and sensor with the coin, the sensor with the block.
+  EXPECT_EQ(World().PairCount(), 4u);
 }
 
 }  // namespace

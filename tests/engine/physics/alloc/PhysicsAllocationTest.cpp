@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "AllocationCount.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/PhysicsFixture.h"
 
 namespace sr::test {
@@ -92,6 +94,60 @@ TEST_F(PhysicsAllocationTest, CollidersThatComeAndGoAllocateNothingOnceWarm) {
   }
   EXPECT_EQ(bench::allocationCount.load() - before, 0u);
   EXPECT_EQ(World().ColliderCount(), static_cast<size_t>(kTriggers + 2));
+}
+
+// A pool's spares and money hidden in a machine enter the scene inactive and go live in play: a
+// kinematic car of two solid parts with a sensor, and coins of a size not seen before. A crate
+// resting on the floor keeps Bullet's solver busy throughout, as the runner does in a level.
+TEST_F(PhysicsAllocationTest, ObjectsThatFirstGoLiveInPlayAllocateNothing) {
+  Run(45.0f);  // past every coin: the runner's pairs have been made and dropped
+  Scene& scene = GetScene();
+  SceneObject& spares = scene.CreateDetached("spares");
+  spares.GetTransform().SetPosition(Vec3(100.0f, 0.0f, 0.0f));
+  auto child = [&](const char* name, Vec3 at, Transform& parent) -> SceneObject& {
+    SceneObject& object = scene.CreateDetached(name);
+    object.GetTransform().SetParent(&parent);
+    object.GetTransform().SetLocalPosition(at);
+    return object;
+  };
+  child("floor", Vec3(0.0f, -1.0f, 0.0f), spares.GetTransform())
+      .AddComponent<BoxCollider>()
+      ->SetSize(Vec3(20.0f, 1.0f, 20.0f));
+  SceneObject& crate = child("crate", Vec3(-5.0f, 0.0f, 0.0f), spares.GetTransform());
+  crate.AddComponent<BoxCollider>();
+  crate.AddComponent<RigidBody>()->SetConstraints(kFreezeRotation);
+  SceneObject& car = child("car", Vec3(0.0f, 3.0f, 0.0f), spares.GetTransform());
+  car.AddComponent<RigidBody>()->SetKinematic(true);
+  for (float y : {0.0f, 1.0f})
+    child("part", Vec3(0.0f, y, 0.0f), car.GetTransform()).AddComponent<BoxCollider>();
+  // Clear of the parts: pairs made for the first time are not what this test is about.
+  child("sensor", Vec3(0.0f, 3.0f, 0.0f), car.GetTransform())
+      .AddComponent<SphereCollider>()
+      ->SetTrigger(true);
+  car.SetActive(false);
+  std::vector<SceneObject*> money;
+  for (int i = 0; i < 5; ++i) {
+    SceneObject& coin = child("money", Vec3(5.0f + 2.0f * static_cast<float>(i), 0.0f, 0.0f),
+                              spares.GetTransform());
+    auto* box = coin.AddComponent<BoxCollider>();
+    box->SetTrigger(true);
+    box->SetSize(Vec3(0.3f));
+    coin.SetActive(false);
+    money.push_back(&coin);
+  }
+  scene.Attach(spares);
+  Steps(10);
+
+  const uint64_t before = bench::allocationCount.load();
+  car.SetActive(true);
+  for (SceneObject* coin : money)
+    coin->SetActive(true);
+  Steps(10);
+  EXPECT_EQ(bench::allocationCount.load() - before, 0u);
+  EXPECT_EQ(World().ColliderCount(), static_cast<size_t>(kTriggers + 2 + 2 + 3 + 5));
+  RaycastHit hit;
+  ASSERT_TRUE(World().Raycast(Vec3(109.0f, 5.0f, 0.0f), Vec3(0, -1, 0), 10.0f, hit));
+  EXPECT_EQ(hit.collider->GetObject().Name(), "money");
 }
 
 }  // namespace
