@@ -301,21 +301,26 @@ struct PhysicsWorldImpl {
 
   // --- Bodies ---------------------------------------------------------------------------------
 
-  int32_t TakeBodySlot(RigidBody& rb) {
-    if (rb.parked >= 0) {
-      const int32_t index = rb.parked;
-      rb.parked = -1;
-      --parkedBodies;
+  // The component's parked slot, else a free one, else a new one.
+  template <class C, class Slot>
+  static int32_t TakeSlot(C& component, std::vector<Slot>& slots, std::vector<int32_t>& free,
+                          size_t& parked) {
+    if (component.parked >= 0) {
+      const int32_t index = component.parked;
+      component.parked = -1;
+      --parked;
       return index;
     }
-    if (!freeBodies.empty()) {
-      const int32_t index = freeBodies.back();
-      freeBodies.pop_back();
+    if (!free.empty()) {
+      const int32_t index = free.back();
+      free.pop_back();
       return index;
     }
-    bodies.emplace_back();
-    return static_cast<int32_t>(bodies.size() - 1);
+    slots.emplace_back();
+    return static_cast<int32_t>(slots.size() - 1);
   }
+
+  int32_t TakeBodySlot(RigidBody& rb) { return TakeSlot(rb, bodies, freeBodies, parkedBodies); }
 
   int32_t NewBody(RigidBody& rb) {
     const int32_t index = TakeBodySlot(rb);
@@ -552,19 +557,7 @@ struct PhysicsWorldImpl {
   }
 
   int32_t TakeColliderSlot(Collider& collider) {
-    if (collider.parked >= 0) {
-      const int32_t index = collider.parked;
-      collider.parked = -1;
-      --parkedColliders;
-      return index;
-    }
-    if (!freeColliders.empty()) {
-      const int32_t index = freeColliders.back();
-      freeColliders.pop_back();
-      return index;
-    }
-    colliders.emplace_back();
-    return static_cast<int32_t>(colliders.size() - 1);
+    return TakeSlot(collider, colliders, freeColliders, parkedColliders);
   }
 
   void NewCollider(Collider& collider) {
