@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -182,6 +183,128 @@ void BM_EngineTriggerPairs(benchmark::State& state) {
     state.SkipWithError("the trigger pairs do not all touch");
 }
 
+// --- A level's start, and objects going live in play ------------------------------------------
+
+// A level piece as a detached tree: `tiles` static floor tiles in a row, a bodiless coin trigger
+// above every fourth, and a kinematic runner of two solid boxes at the start, as a template copy
+// brings them into the scene.
+sr::SceneObject& LevelPiece(sr::Scene& scene, int tiles) {
+  sr::SceneObject& level = scene.CreateDetached("level");
+  auto add = [&](Vec3 at) -> sr::SceneObject& {
+    sr::SceneObject& object = scene.CreateDetached("o");
+    object.GetTransform().SetParent(&level.GetTransform());
+    object.GetTransform().SetLocalPosition(at);
+    return object;
+  };
+  for (int i = 0; i < tiles; ++i) {
+    add(Vec3(static_cast<float>(i), -0.1f, 0.0f))
+        .AddComponent<sr::BoxCollider>()
+        ->SetSize(Vec3(1.0f, 0.2f, 1.0f));
+    if (i % 4 == 0) {
+      sr::SceneObject& coin = add(Vec3(static_cast<float>(i), 0.5f, 0.0f));
+      auto* box = coin.AddComponent<sr::BoxCollider>();
+      box->SetTrigger(true);
+      box->SetSize(Vec3(0.5f));
+      coin.AddComponent<EnterCounter>();
+    }
+  }
+  sr::SceneObject& runner = add(Vec3(0.0f, 0.5f, 0.0f));
+  runner.AddComponent<sr::RigidBody>()->SetKinematic(true);
+  for (float y : {0.0f, 1.0f}) {
+    sr::SceneObject& part = scene.CreateDetached("part");
+    part.GetTransform().SetParent(&runner.GetTransform());
+    part.GetTransform().SetLocalPosition(Vec3(0.0f, y, 0.0f));
+    part.AddComponent<sr::BoxCollider>()->SetSize(Vec3(0.6f, 1.0f, 0.6f));
+  }
+  return level;
+}
+
+double Microseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+// Attaching a level piece (its colliders enter Bullet then) and the first step that simulates
+// it, timed apart; the piece is destroyed again outside the timing.
+void BM_EngineLevelStart(benchmark::State& state) {
+  const int tiles = static_cast<int>(state.range(0));
+  EngineScene scene;
+  sr::Scene& live = scene.run.GetScene();
+  double entry = 0.0, firstStep = 0.0;
+  uint64_t firstStepAllocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sr::SceneObject& level = LevelPiece(live, tiles);
+    state.ResumeTiming();
+    const auto attached = std::chrono::steady_clock::now();
+    live.Attach(level);
+    entry += Microseconds(attached);
+    const uint64_t before = sr::bench::allocationCount.load();
+    const auto stepped = std::chrono::steady_clock::now();
+    scene.Step();
+    firstStep += Microseconds(stepped);
+    firstStepAllocations += sr::bench::allocationCount.load() - before;
+    state.PauseTiming();
+    live.DestroyImmediate(level);
+    scene.Step();
+    state.ResumeTiming();
+  }
+  const auto perIteration = benchmark::Counter::kAvgIterations;
+  state.counters["entry_us"] = benchmark::Counter(entry, perIteration);
+  state.counters["first_step_us"] = benchmark::Counter(firstStep, perIteration);
+  state.counters["first_step_allocs"] =
+      benchmark::Counter(static_cast<double>(firstStepAllocations), perIteration);
+}
+
+// Objects that enter the scene inactive (a pool's spares, money hidden in a machine) and go live
+// in play: a kinematic car of two solid boxes with a sensor, and `coins` bodiless triggers, none
+// of them live before. Timed: activating them and the step that takes them in.
+void BM_EngineFirstLive(benchmark::State& state) {
+  const int coins = static_cast<int>(state.range(0));
+  EngineScene scene;
+  sr::Scene& live = scene.run.GetScene();
+  live.Attach(LevelPiece(live, 64));  // the level they appear in, running
+  for (int i = 0; i < kWarmUpSteps; ++i)
+    scene.Step();
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sr::SceneObject& spares = LevelPiece(live, 0);
+    spares.GetTransform().SetPosition(Vec3(0.0f, 0.0f, 10.0f));
+    sr::SceneObject& car = spares.GetTransform().GetChild(0)->GetObject();
+    sr::SceneObject& sensor = live.CreateDetached("sensor");
+    sensor.GetTransform().SetParent(&car.GetTransform());
+    sensor.GetTransform().SetLocalPosition(Vec3(0.0f, 3.0f, 0.0f));
+    sensor.AddComponent<sr::SphereCollider>()->SetTrigger(true);
+    std::vector<sr::SceneObject*> hidden{&car};
+    for (int i = 0; i < coins; ++i) {
+      sr::SceneObject& coin = live.CreateDetached("money");
+      coin.GetTransform().SetParent(&spares.GetTransform());
+      coin.GetTransform().SetLocalPosition(Vec3(2.0f + static_cast<float>(i), 0.5f, 0.0f));
+      auto* box = coin.AddComponent<sr::BoxCollider>();
+      box->SetTrigger(true);
+      box->SetSize(Vec3(0.3f));
+      hidden.push_back(&coin);
+    }
+    for (sr::SceneObject* object : hidden)
+      object->SetActive(false);
+    live.Attach(spares);
+    scene.Step();
+    state.ResumeTiming();
+    const uint64_t before = sr::bench::allocationCount.load();
+    for (sr::SceneObject* object : hidden)
+      object->SetActive(true);
+    scene.Step();
+    allocations += sr::bench::allocationCount.load() - before;
+    state.PauseTiming();
+    live.DestroyImmediate(spares);
+    scene.Step();
+    state.ResumeTiming();
+  }
+  state.counters["allocs_per_go_live"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
 // --- The same scenes in bare Bullet ---------------------------------------------------------
 
 // Configured as the engine configures Bullet: per-body gravity, no sleeping, explicit AABB
@@ -305,5 +428,7 @@ BENCHMARK(BM_EngineGrid)->Args({10000, 20})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletGrid)->Args({10000, 20})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineTriggerPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletTriggerPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineLevelStart)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFirstLive)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

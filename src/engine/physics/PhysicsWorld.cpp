@@ -774,21 +774,22 @@ struct PhysicsWorldImpl {
     }
   }
 
+  // Only colliders and rigid bodies hear of their presence.
+  static bool HoldsPhysics(SceneObject& root) {
+    bool found = false;
+    ForEachInTree(root, [&found](Component&) { found = true; });
+    return found;
+  }
+
   // Bodies first, so that their colliders below find their slots.
   void ParkTree(SceneObject& root) {
-    bool physics = false;  // a tree without any (a floating label) changes no room
-    ForEachInTree(root, [this, &physics](Component& component) {
-      if (typeid(component) != typeid(RigidBody)) return;
-      Park(static_cast<RigidBody&>(component));
-      physics = true;
+    ForEachInTree(root, [this](Component& component) {
+      if (typeid(component) == typeid(RigidBody)) Park(static_cast<RigidBody&>(component));
     });
-    ForEachInTree(root, [this, &physics](Component& component) {
-      auto* collider = dynamic_cast<Collider*>(&component);
-      if (collider == nullptr) return;
-      Park(*collider);
-      physics = true;
+    ForEachInTree(root, [this](Component& component) {
+      if (auto* collider = dynamic_cast<Collider*>(&component)) Park(*collider);
     });
-    if (physics) MakeRoom();
+    MakeRoom();
   }
 
   // Room for everything parked to go live at once: Bullet's object lists, its blocks for a
@@ -1145,10 +1146,11 @@ void PhysicsWorld::SimulatePhysics(float step) {
 }
 
 // A level's colliders enter Bullet with the level, during its load, instead of in the first
-// step that simulates them; what is inactive is made and parked. An object attached by a contact
-// handler waits for the next step.
+// step that simulates them; what is inactive is made and parked. A tree without colliders (an
+// empty object that code fills in next, a label) changes nothing here, and one attached by a
+// contact handler waits for the next step.
 void PhysicsWorld::ObjectsEntered(SceneObject& root) {
-  if (impl->stepping) return;
+  if (impl->stepping || !PhysicsWorldImpl::HoldsPhysics(root)) return;
   if (!PhysicsRegistry::touchedColliders.empty() || !PhysicsRegistry::touchedBodies.empty()) {
     impl->Mirror();
     impl->world.updateAabbs();
