@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -503,12 +504,19 @@ int RunWindowWith(const CommandLine& options, const RunPlan& plan, const Replay&
   StartupTimer::Mark("runtime");
   DesktopPlatform platform(runtime);
   std::string error;
-  // The window opens first: the scene may read the screen's size as it starts.
-  if (!platform.Open(WindowOptions(options, plan), error)) {
+  // The scene loads while the window and its GL driver open, which take the main thread's time
+  // and none of the scene's; it sees the screen at the size the window is asked for.
+  bool started = false;
+  std::ostringstream startError;
+  const bool opened = platform.Open(WindowOptions(options, plan), error, [&] {
+    started = StartScene(runtime, plan.level, plan.scene, startError);
+  });
+  err << startError.str();
+  if (!opened) {
     err << "spellrun: " << error << kNoWindowHint;
     return 1;
   }
-  if (!StartScene(runtime, plan.level, plan.scene, err)) return 1;
+  if (!started) return 1;
   StartupTimer::Mark("scene loaded");
   InputHookup hookup(options, plan, playback, runtime.GetInput());
   const bool shotsWritten = platform.Run();

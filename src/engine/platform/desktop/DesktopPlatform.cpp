@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -74,7 +75,8 @@ void DesktopPlatform::Close() {
   sdlStarted = false;
 }
 
-bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& error) {
+bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& error,
+                           const std::function<void()>& alongside) {
   options = desktopOptions;
   // The mouse is finger 0 by itself; SDL's own mouse-to-touch copies would count it twice.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -99,23 +101,37 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
   ParticleAtlas::PaintAhead();
   SpriteSets::PaintAhead(runtime.Options().assetsDir);
   FontLibrary::BakeAhead();
-  if (!CreateContext(error)) {
+  // Until `alongside` is done, this thread touches neither the scene nor Screen.
+  std::future<void> running;
+  if (alongside) {
+    Screen::width = options.width;
+    Screen::height = options.height;
+    running = std::async(std::launch::async, alongside);
+  }
+  const bool opened = OpenWindow(error);
+  if (running.valid()) running.get();
+  if (!opened) {
     Close();
     return false;
   }
+  UpdateScreenSize();
+  runtime.GetScene().AddSystem(*renderer);
+  runtime.GetScene().AddSystem(*gui);  // after the renderer: the GUI draws over the scene
+  return true;
+}
+
+// The window, its context, the renderer and the GUI layer, none of them in the scene yet.
+bool DesktopPlatform::OpenWindow(std::string& error) {
+  if (!CreateContext(error)) return false;
   StartupTimer::Mark("window and GL context");
   SetWindowIcon();
-  UpdateScreenSize();
   renderer = std::make_unique<GlRenderer>(runtime.GetScene());
   if (!renderer->Initialise()) {
     error = "the GL context cannot run the renderer (see the log)";
-    Close();
     return false;
   }
-  runtime.GetScene().AddSystem(*renderer);
   StartupTimer::Mark("renderer");
   gui = std::make_unique<GuiLayer>(gles);
-  runtime.GetScene().AddSystem(*gui);  // after the renderer: the GUI draws over the scene
   StartupTimer::Mark("GUI layer");
   return true;
 }

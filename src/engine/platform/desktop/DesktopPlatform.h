@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,7 +64,13 @@ class DesktopPlatform {
 
   /// Opens the window, its GL context, the renderer and the GUI, and writes Screen. False with
   /// `error` saying why (no display, no suitable GL) — nothing is left open then.
-  bool Open(const DesktopOptions& options, std::string& error);
+  ///
+  /// `alongside`, when given, runs on a thread of its own while the window and its GL driver
+  /// open (the scene's load, which needs neither), seeing Screen at the size the window is asked
+  /// for; Open returns only after it has run, and puts the renderer and the GUI into the scene
+  /// after it. It is not run when no window can be opened at all (no display, SDL fails).
+  bool Open(const DesktopOptions& options, std::string& error,
+            const std::function<void()>& alongside = {});
 
   /// Runs frames until the window is closed, the frame limit is reached or the screenshot has
   /// been written, then quits the app run (OnAppQuit). False when a screenshot could not be
@@ -87,6 +94,7 @@ class DesktopPlatform {
 
  private:
   void Close();
+  bool OpenWindow(std::string& error);
   bool CreateContext(std::string& error);
   std::filesystem::path IconFile() const;
   void SetWindowIcon();

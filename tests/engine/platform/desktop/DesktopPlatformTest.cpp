@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Screen.h"
@@ -273,6 +274,75 @@ TEST_F(DesktopPlatformTest, AClosedWindowRunsNoFurtherFrame) {
   Push(SDL_Event{SDL_QUIT});
   EXPECT_FALSE(Frame());
   EXPECT_EQ(Time::frameCount, before);  // a closed window runs no further frame
+}
+
+class DesktopOpeningTest : public EngineTest {
+ protected:
+  DesktopOpeningTest() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  ~DesktopOpeningTest() override { unsetenv("SDL_VIDEODRIVER"); }
+};
+
+// What runs alongside the opening (the scene's load) runs on a thread of its own, sees the
+// screen at the window's size, and is done when Open returns; the scene it built is then drawn
+// and gets its GUI passes like any other.
+TEST_F(DesktopOpeningTest, WorkGivenAlongsideRunsOnItsOwnThreadAndIsDoneWhenOpenReturns) {
+  DesktopPlatform platform(GetRuntime());
+  DesktopOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  Screen::width = Screen::height = 1;
+  std::thread::id loadedOn;
+  Vec2 screenSeen{0.0f};
+  GuiProbe* probe = nullptr;
+  std::string error;
+  ASSERT_TRUE(platform.Open(options, error, [&] {
+    loadedOn = std::this_thread::get_id();
+    screenSeen = Vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height));
+    probe = &Add<GuiProbe>(Create("Probe"));
+  })) << error;
+  ASSERT_NE(probe, nullptr) << "Open returned before the work alongside was done";
+  EXPECT_NE(loadedOn, std::this_thread::get_id());
+  EXPECT_EQ(screenSeen, Vec2(kWidth, kHeight));
+  EXPECT_EQ(Screen::width, kWidth);
+  EXPECT_EQ(Screen::height, kHeight);
+  ASSERT_TRUE(platform.Frame(kFrame));
+  for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = static_cast<Sint32>(kOnButton.x);
+    event.button.y = static_cast<Sint32>(kOnButton.y);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    ASSERT_TRUE(platform.Frame(kFrame));
+  }
+  ASSERT_TRUE(platform.Frame(kFrame));
+  EXPECT_EQ(probe->presses, 1) << "the GUI reaches the scene loaded alongside";
+  EXPECT_EQ(probe->touchDowns, 0);
+}
+
+// Without a display nothing opens, and the load is not started for a window that never comes.
+TEST_F(DesktopOpeningTest, WithoutADisplayTheWorkAlongsideIsNotRun) {
+  unsetenv("SDL_VIDEODRIVER");
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  std::string kept[2];
+  bool had[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    if (const char* value = std::getenv(names[i]); value != nullptr) {
+      kept[i] = value;
+      had[i] = true;
+      unsetenv(names[i]);
+    }
+  }
+  DesktopPlatform platform(GetRuntime());
+  std::string error;
+  bool ran = false;
+  EXPECT_FALSE(platform.Open(DesktopOptions{}, error, [&] { ran = true; }));
+  EXPECT_FALSE(ran);
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  for (int i = 0; i < 2; ++i) {
+    if (had[i]) setenv(names[i], kept[i].c_str(), 1);
+  }
 }
 
 struct KeyCase {
