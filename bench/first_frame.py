@@ -2,7 +2,7 @@
 """Times the game's start: from starting the real executable to its first frame done.
 
     bench/first_frame.py [--runs N] [--modes headless,offscreen,xvfb] [--exe PATH]
-                         [--cold-shader-cache]
+                         [--against PATH] [--cold-shader-cache]
 
 Each run starts `spellrun --frames 1 --mute --log-level debug` on a fresh data folder, in one of
 three ways: headless (`--headless`: no window, nothing drawn), in a window under SDL's offscreen
@@ -15,6 +15,8 @@ timed after the swap and glFinish, so its drawing is counted, not only its submi
 
 Prints, per mode, the median and the range of the runs, and the median of each phase. The
 machine's load average is printed with them: on a shared machine times are loose.
+`--against OTHER` times a second executable (an earlier build, say) in the same minutes: the two
+start by turns, one run of each at a time, so that a change of the machine's load falls on both.
 
 Mesa keeps the machine code of compiled shaders in its disk cache (~/.cache/mesa_shader_cache), so
 every run after the first finds them there, as a player's second start does.
@@ -91,20 +93,32 @@ def summary(values):
     return f"{statistics.median(values):7.1f}  [{min(values):6.1f} – {max(values):6.1f}]"
 
 
+def print_phases(label, runs):
+    print(f"\n{label}: median ms of each phase (since the one before)")
+    before_main = [r[0] - r[1] for r in runs]
+    print(f"  {'executable and libraries loaded':34} {statistics.median(before_main):7.1f}")
+    for index, (name, _) in enumerate(runs[0][2]):
+        values = [r[2][index][1] for r in runs if len(r[2]) > index]
+        print(f"  {name:34} {statistics.median(values):7.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--modes", default="headless,offscreen,xvfb")
     parser.add_argument("--exe", default=os.path.join(ROOT, "build", "release", "src", "app",
                                                       "spellrun"))
+    parser.add_argument("--against", help="a second executable, timed by turns with --exe")
     parser.add_argument("--cold-shader-cache", action="store_true")
     options = parser.parse_args()
     modes = [m for m in options.modes.split(",") if m]
     unknown = [m for m in modes if m not in ("headless", "offscreen", "xvfb")]
     if unknown or options.runs < 1:
         parser.error(f"unknown mode(s) {', '.join(unknown)}" if unknown else "--runs must be ≥ 1")
-    if not os.access(options.exe, os.X_OK):
-        parser.error(f"no executable at {options.exe} (build the Release tree first)")
+    exes = [options.exe] + ([options.against] if options.against else [])
+    for exe in exes:
+        if not os.access(exe, os.X_OK):
+            parser.error(f"no executable at {exe} (build the Release tree first)")
 
     server, display = None, None
     if "xvfb" in modes:
@@ -112,24 +126,24 @@ def main():
             parser.error("Xvfb is not installed (scripts/setup installs xvfb)")
         server, display = start_xvfb()
     try:
-        print(f"{options.exe}, {options.runs} run(s) per mode, shader cache "
+        print(f"{' against '.join(exes)}, {options.runs} run(s) per mode, shader cache "
               f"{'off' if options.cold_shader_cache else 'as the machine has it'}")
         print(f"load average before: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
         print(f"{'mode':10} {'start -> first frame, ms':>28} {'main -> first frame, ms':>28}")
         details = {}
         for mode in modes:
-            runs = [run_once(options.exe, mode, display, options.cold_shader_cache)
-                    for _ in range(options.runs)]
-            print(f"{mode:10} {summary([r[0] for r in runs]):>28} {summary([r[1] for r in runs]):>28}")
-            details[mode] = runs
+            runs = {exe: [] for exe in exes}
+            for _ in range(options.runs):
+                for exe in exes:
+                    runs[exe].append(run_once(exe, mode, display, options.cold_shader_cache))
+            for exe in exes:
+                label = mode if len(exes) == 1 else f"{mode} ({os.path.relpath(exe)})"
+                print(f"{label:10} {summary([r[0] for r in runs[exe]]):>28} "
+                      f"{summary([r[1] for r in runs[exe]]):>28}")
+                details[label] = runs[exe]
         print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
-        for mode, runs in details.items():
-            print(f"\n{mode}: median ms of each phase (since the one before)")
-            before_main = [r[0] - r[1] for r in runs]
-            print(f"  {'executable and libraries loaded':34} {statistics.median(before_main):7.1f}")
-            for index, (name, _) in enumerate(runs[0][2]):
-                values = [r[2][index][1] for r in runs if len(r[2]) > index]
-                print(f"  {name:34} {statistics.median(values):7.1f}")
+        for label, runs in details.items():
+            print_phases(label, runs)
     finally:
         if server is not None:
             server.terminate()
