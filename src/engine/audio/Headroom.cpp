@@ -6,11 +6,12 @@
 namespace sr {
 namespace {
 
-// The largest |sample| a voice can produce during the `k`-th block-long window from now: its
-// peak blocks that window overlaps, 0 once a one-shot is over.
-float WindowPeak(const std::vector<float>& blocks, float peak, bool loop, double at, size_t k) {
+// The largest |sample| a voice can produce during the `k`-th block-long window from now, for a
+// voice `base` whole blocks into its clip: its peak blocks that window overlaps, 0 once a
+// one-shot is over.
+float WindowPeak(const std::vector<float>& blocks, float peak, bool loop, double base, size_t k) {
   if (loop) return peak;
-  const double first = std::floor(at) + static_cast<double>(k);
+  const double first = base + static_cast<double>(k);
   if (first < 0.0) return 0.0f;
   const auto i = static_cast<size_t>(first);
   if (i >= blocks.size()) return 0.0f;
@@ -21,6 +22,7 @@ float WindowPeak(const std::vector<float>& blocks, float peak, bool loop, double
 
 HeadroomRule::HeadroomRule() {
   voices.reserve(64);
+  others.reserve(64);
 }
 
 const std::vector<float>& HeadroomRule::BlocksOf(const std::shared_ptr<const AudioClip>& clip) {
@@ -52,30 +54,38 @@ void HeadroomRule::Forget(double now) {
                voices.end());
 }
 
-float HeadroomRule::Grant(VoiceId voice, const Voice& candidate, float wanted, double now) const {
+float HeadroomRule::Grant(VoiceId voice, const Voice& candidate, float wanted, double now) {
   wanted = std::clamp(wanted, 0.0f, 1.0f);
   const double blockSeconds = static_cast<double>(kBlock) / candidate.clip->sampleRate;
   auto at = [&](const Voice& v) { return (now - v.start) / blockSeconds; };
+  // Where each other voice stands is worked out once, not once per window: a long clip has
+  // hundreds of windows to look at.
+  others.clear();
+  for (const auto& [id, v] : voices) {
+    if (id != voice) others.push_back(Standing{&v, std::floor(at(v)), at(v)});
+  }
   // Windows to look at: while a one-shot candidate sounds; for a loop, while any one-shot does
   // (after that only loops are left, whose peaks never change).
   double horizon = static_cast<double>(candidate.blocks->size()) - at(candidate);
   if (candidate.loop) {
     horizon = 1.0;
-    for (const auto& [id, v] : voices) {
-      if (id != voice && !v.loop)
-        horizon = std::max(horizon, static_cast<double>(v.blocks->size()) - at(v));
+    for (const Standing& other : others) {
+      if (!other.voice->loop)
+        horizon = std::max(horizon, static_cast<double>(other.voice->blocks->size()) - other.at);
     }
   }
+  const double candidateBase = std::floor(at(candidate));
   float granted = wanted;
-  for (size_t k = 0; static_cast<double>(k) < horizon + 1.0; ++k) {
+  for (size_t k = 0; static_cast<double>(k) < horizon + 1.0 && granted > 0.0f; ++k) {
     const float own =
-        WindowPeak(*candidate.blocks, candidate.peak, candidate.loop, at(candidate), k);
+        WindowPeak(*candidate.blocks, candidate.peak, candidate.loop, candidateBase, k);
     if (own <= 0.0f) continue;
-    float others = 0.0f;
-    for (const auto& [id, v] : voices) {
-      if (id != voice) others += v.gain * WindowPeak(*v.blocks, v.peak, v.loop, at(v), k);
+    float sum = 0.0f;
+    for (const Standing& other : others) {
+      const Voice& v = *other.voice;
+      sum += v.gain * WindowPeak(*v.blocks, v.peak, v.loop, other.base, k);
     }
-    granted = std::min(granted, std::max(0.0f, (kCeiling - others) / own));
+    granted = std::min(granted, std::max(0.0f, (kCeiling - sum) / own));
   }
   return granted;
 }

@@ -44,7 +44,14 @@ class HeadroomRule {
   using Entry = std::pair<VoiceId, Voice>;
 
   const std::vector<float>& BlocksOf(const std::shared_ptr<const AudioClip>& clip);
-  float Grant(VoiceId voice, const Voice& candidate, float wanted, double now) const;
+  // A voice other than the one being granted, with how far into its clip it is (in blocks).
+  struct Standing {
+    const Voice* voice = nullptr;
+    double base = 0.0;  // whole blocks played
+    double at = 0.0;    // blocks played
+  };
+
+  float Grant(VoiceId voice, const Voice& candidate, float wanted, double now);
   void Forget(double now);
   std::vector<Entry>::iterator Find(VoiceId voice);
 
@@ -54,6 +61,7 @@ class HeadroomRule {
       measured;
   // A flat list: a handful of voices at a time, and starting one allocates nothing.
   std::vector<Entry> voices;
+  std::vector<Standing> others;  // Grant's view of the voices, kept for the next call
 };
 
 }  // namespace sr

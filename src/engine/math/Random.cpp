@@ -3,10 +3,6 @@
 namespace sr {
 namespace {
 
-uint32_t RotateLeft(uint32_t value, int bits) {
-  return (value << bits) | (value >> (32 - bits));
-}
-
 uint64_t SplitMix64(uint64_t& counter) {
   uint64_t z = (counter += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -32,18 +28,6 @@ void Random::Seed(uint64_t seed) {
   state[3] = static_cast<uint32_t>(high >> 32);
 }
 
-uint32_t Random::NextU32() {
-  const uint32_t result = RotateLeft(state[1] * 5u, 7) * 9u;
-  const uint32_t shifted = state[1] << 9;
-  state[2] ^= state[0];
-  state[3] ^= state[1];
-  state[1] ^= state[2];
-  state[0] ^= state[3];
-  state[2] ^= shifted;
-  state[3] = RotateLeft(state[3], 11);
-  return result;
-}
-
 int Random::Range(int min, int max) {
   if (max <= min) return min;
   const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(max) - min);
@@ -64,12 +48,7 @@ float Random::Range(float min, float max) {
   return MapToRange(NextU32(), min, max);
 }
 
-float Random::Value() {
-  return MapToRange(NextU32(), 0.0f, 1.0f);
-}
-
 float Random::MapToRange(uint32_t bits, float min, float max) {
-  constexpr float kTop = 16777215.0f;  // 2^24 - 1: every step exact in float
   const float t = static_cast<float>(bits >> 8) / kTop;
   // This form yields min at t = 0 and max at t = 1 exactly; min + (max - min) * t may not.
   const float value = min * (1.0f - t) + max * t;

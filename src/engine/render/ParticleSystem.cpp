@@ -169,12 +169,14 @@ void ParticleSystem::Emit(int count) {
   const auto room =
       static_cast<int>(std::max(maxParticles, 0)) - static_cast<int>(particles.size());
   count = std::min(count, room);
+  if (count <= 0) return;
+  // Spawning moves nothing, so one matrix serves the whole burst.
+  const Mat4 toWorld = simulateInWorld ? GetTransform().LocalToWorldMatrix() : Mat4(1.0f);
   for (int i = 0; i < count; ++i) {
     Particle p;
     Vec3 localPosition(0.0f), localVelocity(0.0f);
     Spawn(p, localPosition, localVelocity);
     if (simulateInWorld) {
-      const Mat4& toWorld = GetTransform().LocalToWorldMatrix();
       p.position = Vec3(toWorld * Vec4(localPosition, 1.0f));
       p.velocity = Vec3(toWorld * Vec4(localVelocity, 0.0f));
     } else {

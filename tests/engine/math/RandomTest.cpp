@@ -174,6 +174,16 @@ TEST(RandomFloatRange, MidpointBitsLandMidway) {
   EXPECT_NEAR(Random::MapToRange(0x40000000u, 0.0f, 1.0f), 0.25f, 1e-6f);
 }
 
+// Value() takes a shortcut for the unit interval; replays and effects hold what the general
+// mapping gave, so the two must agree to the bit.
+TEST(RandomFloatRange, ValueIsTheUnitIntervalMappingExactly) {
+  Random drawn(11);
+  Random mapped(11);
+  for (int i = 0; i < 200000; ++i) {
+    ASSERT_EQ(drawn.Value(), Random::MapToRange(mapped.NextU32(), 0.0f, 1.0f)) << "draw " << i;
+  }
+}
+
 TEST(RandomFloatRange, DrawsSpreadOverTheInterval) {
   Random random(8);
   float lowest = 1.0f;
