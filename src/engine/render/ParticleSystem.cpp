@@ -131,15 +131,86 @@ size_t ParticleSystem::MostAlive() const {
 void ParticleSystem::OnEnterScene() {
   const size_t capacity = MostAlive();
   if (particles.capacity() < capacity) particles.reserve(capacity);
+  DrawAhead();
+}
+
+void ParticleSystem::SeedOnce() {
+  if (seeded) return;
+  // Its own generator, seeded by creation order: effects look the same run to run and draw
+  // nothing from the game's shared random sequence.
+  random.Seed(Sequence());
+  seeded = true;
+}
+
+bool ParticleSystem::SpawnInputs::operator==(const SpawnInputs& o) const {
+  auto same = [](const FloatRange& a, const FloatRange& b) {
+    return a.min == b.min && a.max == b.max;
+  };
+  return shape == o.shape && coneAngle == o.coneAngle && radius == o.radius &&
+         boxSize == o.boxSize && same(lifetime, o.lifetime) && same(startSpeed, o.startSpeed) &&
+         same(startSize, o.startSize) && same(endSize, o.endSize) &&
+         same(startRotation, o.startRotation) && same(rotationSpeed, o.rotationSpeed) &&
+         lifetimeVariation == o.lifetimeVariation && speedVariation == o.speedVariation &&
+         paletteSize == o.paletteSize && count == o.count;
+}
+
+ParticleSystem::SpawnInputs ParticleSystem::CurrentInputs() const {
+  SpawnInputs in;
+  in.shape = shape;
+  in.coneAngle = coneAngle;
+  in.radius = radius;
+  in.boxSize = boxSize;
+  in.lifetime = lifetime;
+  in.startSpeed = startSpeed;
+  in.startSize = startSize;
+  in.endSize = endSize;
+  in.startRotation = startRotation;
+  in.rotationSpeed = rotationSpeed;
+  in.lifetimeVariation = lifetimeVariation;
+  in.speedVariation = speedVariation;
+  in.paletteSize = palette.size();
+  in.count = OpeningCount();
+  return in;
+}
+
+int ParticleSystem::OpeningCount() const {
+  // As Restart's Emit(burstCount) and EmitDue(-1, 0) would, each limited by the room left.
+  const int most = std::max(maxParticles, 0);
+  int count = 0;
+  auto emit = [&](int wanted) { count += std::max(0, std::min(wanted, most - count)); };
+  emit(burstCount);
+  for (const Burst& burst : bursts) {
+    if (burst.time > -1.0 + kTimeSlop && burst.time <= kTimeSlop && burst.time <= duration)
+      emit(burst.count);
+  }
+  return count;
+}
+
+void ParticleSystem::DrawAhead() {
+  haveDrawnAhead = false;
+  // A system already playing goes on drawing where it stands.
+  if (playing) return;
+  SeedOnce();
+  randomBeforeAhead = random;
+  drawnWith = CurrentInputs();
+  drawnAhead.resize(static_cast<size_t>(drawnWith.count));
+  for (Drawn& drawn : drawnAhead)
+    Spawn(drawn);
+  haveDrawnAhead = true;
+}
+
+bool ParticleSystem::TakeDrawnAhead() {
+  if (!haveDrawnAhead) return false;
+  haveDrawnAhead = false;
+  if (CurrentInputs() == drawnWith) return true;
+  // Changed since (a field set by code after the load): draw afresh from where the generator
+  // stood, so the burst is the one it would have been without drawing ahead.
+  random = randomBeforeAhead;
+  return false;
 }
 
 void ParticleSystem::Restart() {
-  if (!seeded) {
-    // Its own generator, seeded by creation order: effects look the same run to run and draw
-    // nothing from the game's shared random sequence.
-    random.Seed(Sequence());
-    seeded = true;
-  }
+  SeedOnce();
   const size_t capacity = MostAlive();
   if (particles.capacity() < capacity) particles.reserve(capacity);
   particles.clear();
@@ -147,6 +218,12 @@ void ParticleSystem::Restart() {
   rateDebt = 0.0;
   playing = true;
   emitting = duration > 0.0f;
+  if (TakeDrawnAhead()) {
+    const Mat4 toWorld = simulateInWorld ? GetTransform().LocalToWorldMatrix() : Mat4(1.0f);
+    for (const Drawn& drawn : drawnAhead)
+      Add(drawn, toWorld);
+    return;
+  }
   Emit(burstCount);
   EmitDue(-1.0, 0.0);
 }
@@ -173,18 +250,23 @@ void ParticleSystem::Emit(int count) {
   // Spawning moves nothing, so one matrix serves the whole burst.
   const Mat4 toWorld = simulateInWorld ? GetTransform().LocalToWorldMatrix() : Mat4(1.0f);
   for (int i = 0; i < count; ++i) {
-    Particle p;
-    Vec3 localPosition(0.0f), localVelocity(0.0f);
-    Spawn(p, localPosition, localVelocity);
-    if (simulateInWorld) {
-      p.position = Vec3(toWorld * Vec4(localPosition, 1.0f));
-      p.velocity = Vec3(toWorld * Vec4(localVelocity, 0.0f));
-    } else {
-      p.position = localPosition;
-      p.velocity = localVelocity;
-    }
-    particles.push_back(p);
+    Drawn drawn;
+    Spawn(drawn);
+    Add(drawn, toWorld);
   }
+}
+
+void ParticleSystem::Add(const Drawn& drawn, const Mat4& toWorld) {
+  Particle p = drawn.particle;
+  if (drawn.paletteIndex >= 0) p.tint = palette[static_cast<size_t>(drawn.paletteIndex)];
+  if (simulateInWorld) {
+    p.position = Vec3(toWorld * Vec4(drawn.localPosition, 1.0f));
+    p.velocity = Vec3(toWorld * Vec4(drawn.localVelocity, 0.0f));
+  } else {
+    p.position = drawn.localPosition;
+    p.velocity = drawn.localVelocity;
+  }
+  particles.push_back(p);
 }
 
 Vec3 ParticleSystem::ConeDirection() {
@@ -196,7 +278,10 @@ Vec3 ParticleSystem::ConeDirection() {
   return Vec3(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
 }
 
-void ParticleSystem::Spawn(Particle& p, Vec3& localPosition, Vec3& localVelocity) {
+void ParticleSystem::Spawn(Drawn& drawn) {
+  drawn = Drawn{};
+  Particle& p = drawn.particle;
+  Vec3& localPosition = drawn.localPosition;
   Vec3 direction(0.0f, 1.0f, 0.0f);
   switch (shape) {
     case ParticleShape::Point:
@@ -230,7 +315,7 @@ void ParticleSystem::Spawn(Particle& p, Vec3& localPosition, Vec3& localVelocity
   }
   const float speed =
       startSpeed.At(random.Value()) * (1.0f - Clamp01(speedVariation) * random.Value());
-  localVelocity = direction * speed;
+  drawn.localVelocity = direction * speed;
   p.life = std::max(lifetime.At(random.Value()), 0.0f) *
            (1.0f - Clamp01(lifetimeVariation) * random.Value());
   const float size = random.Value();
@@ -240,7 +325,7 @@ void ParticleSystem::Spawn(Particle& p, Vec3& localPosition, Vec3& localVelocity
   p.rotationSpeed = rotationSpeed.At(random.Value());
   if (!palette.empty()) {
     const int last = static_cast<int>(palette.size()) - 1;
-    p.tint = palette[static_cast<size_t>(random.Range(0, last))];
+    drawn.paletteIndex = random.Range(0, last);
   }
 }
 

@@ -25,7 +25,8 @@ struct RenderView;
 /// them, IsPlaying counts them, and once the whole effect is over the outermost system
 /// deactivates its object (`deactivateOnFinish`; pools rely on that to take the instance back).
 /// Storage for as many particles as the system can have alive at once is taken when it enters
-/// the scene, so playing (even a first time, mid-level) allocates nothing.
+/// the scene, so playing (even a first time, mid-level) allocates nothing; the first play's
+/// opening burst is drawn then too, so that play only copies it.
 /// Steps with game time. Needs: nothing else on its object.
 class ParticleSystem final : public Behaviour {
  public:
@@ -135,9 +136,35 @@ class ParticleSystem final : public Behaviour {
   /// How many particles can be alive at once: maxParticles, or fewer for a one-off effect
   /// that emits fewer in all.
   size_t MostAlive() const;
+  /// One particle as Spawn drew it, in the system's own space, with the palette entry it took.
+  struct Drawn {
+    Particle particle;
+    Vec3 localPosition{0.0f};
+    Vec3 localVelocity{0.0f};
+    int paletteIndex = -1;
+  };
+  /// What Spawn's draws depend on: drawn-ahead particles stand only while these are unchanged.
+  struct SpawnInputs {
+    ParticleShape shape = ParticleShape::Point;
+    float coneAngle = 0.0f, radius = 0.0f;
+    Vec3 boxSize{0.0f};
+    FloatRange lifetime, startSpeed, startSize, endSize, startRotation, rotationSpeed;
+    float lifetimeVariation = 0.0f, speedVariation = 0.0f;
+    size_t paletteSize = 0;
+    int count = 0;  // particles the opening burst emits
+    bool operator==(const SpawnInputs& other) const;
+  };
+
+  void SeedOnce();
+  SpawnInputs CurrentInputs() const;
+  /// How many particles Restart emits at once: burstCount and the bursts at time 0, as room allows.
+  int OpeningCount() const;
+  void DrawAhead();
+  bool TakeDrawnAhead();
   void Restart();
   void Emit(int count);
-  void Spawn(Particle& p, Vec3& localPosition, Vec3& localVelocity);
+  void Add(const Drawn& drawn, const Mat4& toWorld);
+  void Spawn(Drawn& drawn);
   Vec3 ConeDirection();
   void EmitDue(double from, double to);
   void Simulate(float dt);
@@ -146,6 +173,12 @@ class ParticleSystem final : public Behaviour {
 
   std::vector<Particle> particles;
   Random random{0};
+  // The next Restart's opening burst, drawn when the system enters the scene (the level's load),
+  // so that a first play mid-level (the win's confetti, a row of pushes) only copies it.
+  std::vector<Drawn> drawnAhead;
+  SpawnInputs drawnWith;        // what those draws depended on
+  Random randomBeforeAhead{0};  // the generator as it was before them, should they not stand
+  bool haveDrawnAhead = false;
   double time = 0.0;      // seconds since the start of the current loop
   double rateDebt = 0.0;  // particles owed to emissionRate, carried between frames
   bool seeded = false;

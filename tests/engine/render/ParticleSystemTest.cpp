@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Time.h"
 #include "engine/data/ReadContext.h"
@@ -400,6 +402,63 @@ TEST_F(ParticleSystemTest, AThemesPaletteReachesThePartsThatDrawFromOne) {
   EXPECT_TRUE(ps.palette.empty());  // the root's own sparkle keeps its colour
   ASSERT_EQ(part.palette.size(), 2u);
   EXPECT_EQ(part.palette[1], (Color{0, 0, 1, 1}));
+}
+
+// A system's opening burst is drawn when it enters the scene, so a first play mid-level only
+// copies it. Two fresh runs load the same effect; in the second, code changes a range the draws
+// use and gives the theme's palette before the play. The second burst must honour both and
+// still be the same draws: the same lives, sizes, spins and palette entries.
+class ParticleDrawnAheadTest : public EngineTest {
+ protected:
+  std::vector<ParticleSystem::Particle> LoadAndPlay(bool changeAfterLoad) {
+    EXPECT_TRUE(LoadSceneJson(R"({"objects": [{"id": 1, "name": "fx", "position": [1, 2, 3],
+      "components": [{"type": "ParticleSystem", "fields": {
+        "burstCount": 12, "bursts": [[0, 5], [0.5, 3]], "duration": 1, "maxParticles": 15,
+        "shape": "sphere", "radius": 0.5, "startSpeed": [2, 3], "speedVariation": 0, "lifetime": [0.5, 1.5],
+        "startSize": [0.2, 0.4], "rotationSpeed": [-90, 90],
+        "palette": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 1], [1, 1, 1, 1]]}}]}]})"));
+    SceneObject* object = FindAnywhere("fx");
+    EXPECT_NE(object, nullptr);
+    if (object == nullptr) return {};
+    auto* ps = object->GetComponent<ParticleSystem>();
+    if (changeAfterLoad) {
+      ps->startSpeed = FloatRange(20.0f, 30.0f);
+      ps->ReplacePalette(themed);
+    }
+    Step(3);
+    ps->Play();
+    return ps->Particles();
+  }
+
+  const std::vector<Color> themed{
+      {0.5f, 0, 0, 1}, {0, 0.5f, 0, 1}, {0, 0, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+};
+
+TEST_F(ParticleDrawnAheadTest, ABurstDrawnAtLoadHonoursWhatCodeChangedBeforeThePlay) {
+  const std::vector<ParticleSystem::Particle> asLoaded = LoadAndPlay(false);
+  StartRun();
+  const std::vector<ParticleSystem::Particle> changed = LoadAndPlay(true);
+  // The burst at time 0 joins the opening one, up to maxParticles.
+  ASSERT_EQ(asLoaded.size(), 15u);
+  ASSERT_EQ(changed.size(), asLoaded.size());
+  const std::vector<Color> loadedPalette{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  for (size_t i = 0; i < asLoaded.size(); ++i) {
+    const ParticleSystem::Particle& a = asLoaded[i];
+    const ParticleSystem::Particle& b = changed[i];
+    EXPECT_EQ(a.position, b.position) << "particle " << i;
+    EXPECT_EQ(a.life, b.life) << "particle " << i;
+    EXPECT_EQ(a.startSize, b.startSize) << "particle " << i;
+    EXPECT_EQ(a.rotationSpeed, b.rotationSpeed) << "particle " << i;
+    const float speedA = glm::length(a.velocity), speedB = glm::length(b.velocity);
+    EXPECT_GE(speedA, 2.0f - 1e-4f);
+    EXPECT_LE(speedA, 3.0f + 1e-4f);
+    EXPECT_GE(speedB, 20.0f - 1e-3f) << "the burst kept the speeds drawn before the change";
+    EXPECT_LE(speedB, 30.0f + 1e-3f);
+    const auto entry = std::find(loadedPalette.begin(), loadedPalette.end(), a.tint);
+    ASSERT_NE(entry, loadedPalette.end()) << "particle " << i;
+    EXPECT_EQ(b.tint, themed[static_cast<size_t>(entry - loadedPalette.begin())])
+        << "particle " << i;
+  }
 }
 
 }  // namespace
