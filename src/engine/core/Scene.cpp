@@ -357,8 +357,14 @@ void Scene::GoLive(Behaviour& behaviour) {
   if (hooks & kHookAppFocus) appFocusHooks.Add(behaviour);
   if (hooks & kHookAppQuit) appQuitHooks.Add(behaviour);
   if (!behaviour.started && !behaviour.startQueued) {
-    behaviour.startQueued = true;
-    pendingStarts.push_back(PendingStart{behaviour.Sequence(), Ref<Behaviour>(behaviour)});
+    if (hooks & kHookStart) {
+      behaviour.startQueued = true;
+      pendingStarts.push_back(PendingStart{behaviour.Sequence(), Ref<Behaviour>(behaviour)});
+    } else {
+      // Nothing to call: most of a level's behaviours (tiles, labels, images) would otherwise
+      // fill the level's start frame with queue entries to resolve and skip.
+      behaviour.started = true;
+    }
   }
   if (hooks & kHookEnable) behaviour.OnEnable();
 }
