@@ -111,10 +111,46 @@ void AppendValue(std::string& out, const AnalyticsValue& value) {
   }
 }
 
-// Writes "2026-03-04T05:06:07.089Z" into `text` (at least 40 bytes).
+// Writes `value` as `digits` decimal digits, zero-padded, and returns the end.
+char* PutDigits(char* out, unsigned value, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + digits;
+}
+
+// Writes "2026-03-04T05:06:07.089Z" into `text` (at least 40 bytes). The stamp is made by hand
+// for four-digit years: the C library's broken-down time and strftime, run once in a long
+// while (a win's line), cost several microseconds of cold code in the frame that sends it.
 void WriteTime(std::chrono::system_clock::time_point time, char* text, size_t size) {
   using namespace std::chrono;
-  const auto sinceEpoch = floor<milliseconds>(time).time_since_epoch();
+  const sys_time<milliseconds> stamp = floor<milliseconds>(time);
+  const sys_days day = floor<days>(stamp);
+  const year_month_day date(day);
+  const int year = static_cast<int>(date.year());
+  if (year >= 1000 && year <= 9999) {
+    auto millis = static_cast<unsigned>((stamp - day).count());  // of the day
+    char* out = PutDigits(text, static_cast<unsigned>(year), 4);
+    *out++ = '-';
+    out = PutDigits(out, static_cast<unsigned>(date.month()), 2);
+    *out++ = '-';
+    out = PutDigits(out, static_cast<unsigned>(date.day()), 2);
+    *out++ = 'T';
+    out = PutDigits(out, millis / 3600000, 2);
+    millis %= 3600000;
+    *out++ = ':';
+    out = PutDigits(out, millis / 60000, 2);
+    millis %= 60000;
+    *out++ = ':';
+    out = PutDigits(out, millis / 1000, 2);
+    *out++ = '.';
+    out = PutDigits(out, millis % 1000, 3);
+    *out++ = 'Z';
+    *out = '\0';
+    return;
+  }
+  const auto sinceEpoch = stamp.time_since_epoch();
   const auto wholeSeconds = floor<seconds>(sinceEpoch);
   const auto millis = static_cast<int>((sinceEpoch - wholeSeconds).count());
   const auto clockSeconds = static_cast<std::time_t>(wholeSeconds.count());

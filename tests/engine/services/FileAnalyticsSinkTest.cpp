@@ -268,6 +268,10 @@ TEST(FileAnalyticsSinkTime, IsIso8601UtcWithMillisecondsRoundedDown) {
       {sys_days{year{2024} / 2 / 29} + hours{23} + minutes{59} + seconds{59} + milliseconds{999},
        "2024-02-29T23:59:59.999Z"},
       {system_clock::time_point{} - milliseconds{1}, "1969-12-31T23:59:59.999Z"},
+      {sys_days{year{2000} / 2 / 29} + hours{12}, "2000-02-29T12:00:00.000Z"},
+      {sys_days{year{2100} / 3 / 1} + milliseconds{1}, "2100-03-01T00:00:00.001Z"},
+      {sys_days{year{1678} / 12 / 31} + hours{23}, "1678-12-31T23:00:00.000Z"},
+      {sys_days{year{2262} / 1 / 1} + minutes{1}, "2262-01-01T00:01:00.000Z"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FileAnalyticsSink::FormatTime(c.time), c.text);
