@@ -129,7 +129,9 @@ def main():
         print(f"{' against '.join(exes)}, {options.runs} run(s) per mode, shader cache "
               f"{'off' if options.cold_shader_cache else 'as the machine has it'}")
         print(f"load average before: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
-        print(f"{'mode':10} {'start -> first frame, ms':>28} {'main -> first frame, ms':>28}")
+        width = max(len(m) for m in modes) + (
+            max(len(f" ({os.path.relpath(e)})") for e in exes) if len(exes) > 1 else 0)
+        print(f"{'mode':{width}} {'start -> first frame, ms':>28} {'main -> first frame, ms':>28}")
         details = {}
         for mode in modes:
             runs = {exe: [] for exe in exes}
@@ -138,7 +140,7 @@ def main():
                     runs[exe].append(run_once(exe, mode, display, options.cold_shader_cache))
             for exe in exes:
                 label = mode if len(exes) == 1 else f"{mode} ({os.path.relpath(exe)})"
-                print(f"{label:10} {summary([r[0] for r in runs[exe]]):>28} "
+                print(f"{label:{width}} {summary([r[0] for r in runs[exe]]):>28} "
                       f"{summary([r[1] for r in runs[exe]]):>28}")
                 details[label] = runs[exe]
         print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
