@@ -68,16 +68,18 @@ void Free(void* body) {
 
 }  // namespace
 
-void KeepBulletBlocks(size_t size, size_t count) {
-  // Through Bullet's own entry, which adds its alignment overhead: the blocks land in the class
-  // its later requests of this size take from. Chained through themselves while held, so that
-  // taking and giving back blocks already there allocates nothing.
-  void* held = nullptr;
+// Through Bullet's own entry, which adds its alignment overhead: the blocks land in the class its
+// later requests of this size take from. Chained through themselves, so that holding and giving
+// back blocks already free allocates nothing.
+void BulletBlockStock::Hold(size_t size, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     void* block = btAlignedAlloc(std::max(size, sizeof(void*)), 16);
     *static_cast<void**>(block) = held;
     held = block;
   }
+}
+
+BulletBlockStock::~BulletBlockStock() {
   while (held != nullptr) {
     void* next = *static_cast<void**>(held);
     btAlignedFree(held);

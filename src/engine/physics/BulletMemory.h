@@ -12,9 +12,22 @@ namespace sr {
 /// the physics world calls it, and so must any program that uses Bullet before making one.
 void UseRecyclingBulletMemory();
 
-/// Makes sure at least `count` blocks for Bullet requests of `size` bytes (aligned to 16, as
-/// Bullet asks for its objects) wait in the free lists, so that many can be made later without
-/// allocating.
-void KeepBulletBlocks(size_t size, size_t count);
+/// Puts blocks for Bullet's later requests into the free lists, so that they can be met without
+/// allocating: every block held is given back when the holder goes, and the blocks held for
+/// requests that share a size class add up.
+class BulletBlockStock {
+ public:
+  BulletBlockStock() = default;
+  BulletBlockStock(const BulletBlockStock&) = delete;
+  BulletBlockStock& operator=(const BulletBlockStock&) = delete;
+  ~BulletBlockStock();
+
+  /// Holds `count` blocks for requests of `size` bytes (aligned to 16, as Bullet asks for its
+  /// objects and arrays): free ones first, new ones for the rest.
+  void Hold(size_t size, size_t count);
+
+ private:
+  void* held = nullptr;  // chained through the blocks themselves
+};
 
 }  // namespace sr

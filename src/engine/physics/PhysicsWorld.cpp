@@ -793,8 +793,9 @@ struct PhysicsWorldImpl {
   }
 
   // Room for everything parked to go live at once: Bullet's object lists, its blocks for a
-  // broadphase proxy with its tree leaf and branch (a compound's child takes two nodes too), and
-  // twice as many pairs and manifolds as there would be objects (a level has fewer).
+  // broadphase proxy with its tree leaf and branch (a compound's child takes two nodes too),
+  // twice as many pairs and manifolds as there would be objects (a level has fewer), and the
+  // scratch arrays of the pairs a compound body is in.
   void MakeRoom() {
     const size_t parked = parkedColliders + parkedBodies;
     btCollisionObjectArray& objects = world.getCollisionObjectArray();
@@ -804,8 +805,27 @@ struct PhysicsWorldImpl {
     solver.ReserveBodies(all + 1);  // and the one that stands for everything fixed
     dispatcher.ReserveManifolds(2 * all);
     ReservePairs(*broadphase.getOverlappingPairCache(), dispatcher, 2 * all);
-    KeepBulletBlocks(sizeof(btDbvtProxy), parked);
-    KeepBulletBlocks(sizeof(btDbvtNode), 2 * parked);
+    BulletBlockStock stock;
+    stock.Hold(sizeof(btDbvtProxy), parked);
+    stock.Hold(sizeof(btDbvtNode), 2 * parked);
+    for (const BodySlot& slot : bodies) {
+      if (slot.compound) HoldCompoundPairs(stock, *slot.compound);
+    }
+  }
+
+  // Bullet's algorithm for a pair with a compound in it keeps three arrays of its own: one
+  // algorithm per child, a stack for walking the children's tree, and the manifolds it gathers
+  // (one per child at most, the list doubling as it grows). A runner meets a handful of things
+  // at once; this holds enough for kCompoundPairsAtOnce pairs per compound.
+  static constexpr size_t kCompoundPairsAtOnce = 16;
+  static void HoldCompoundPairs(BulletBlockStock& stock, const RoomyCompound& compound) {
+    const auto children =
+        static_cast<size_t>(std::max(compound.getNumChildShapes(), compound.Room()));
+    if (children == 0) return;
+    stock.Hold(children * sizeof(btCollisionAlgorithm*), kCompoundPairsAtOnce);
+    stock.Hold(btDbvt::SIMPLE_STACKSIZE * sizeof(const btDbvtNode*), kCompoundPairsAtOnce);
+    for (size_t room = 1; room < 2 * children; room *= 2)
+      stock.Hold(room * sizeof(btPersistentManifold*), kCompoundPairsAtOnce);
   }
 
   // --- The step -------------------------------------------------------------------------------

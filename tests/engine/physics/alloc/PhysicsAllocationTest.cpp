@@ -150,5 +150,38 @@ TEST_F(PhysicsAllocationTest, ObjectsThatFirstGoLiveInPlayAllocateNothing) {
   EXPECT_EQ(hit.collider->GetObject().Name(), "money");
 }
 
+// A level as a template copy brings it: the runner's compound body and a row of coins enter the
+// scene together, and the runner's first pairs with the coins allocate nothing.
+TEST_F(PhysicsTest, ACompoundBodysFirstPairsAllocateNothingWhenItEnteredWithItsLevel) {
+  Scene& scene = GetScene();
+  SceneObject& level = scene.CreateDetached("level");
+  SceneObject& runner = scene.CreateDetached("runner");
+  runner.GetTransform().SetParent(&level.GetTransform());
+  runner.AddComponent<RigidBody>()->SetKinematic(true);
+  auto* counter = runner.AddComponent<EnterCounter>();
+  for (float y : {0.0f, 1.0f}) {
+    SceneObject& part = scene.CreateDetached("part");
+    part.GetTransform().SetParent(&runner.GetTransform());
+    part.GetTransform().SetLocalPosition(Vec3(0.0f, y, 0.0f));
+    part.AddComponent<BoxCollider>();
+  }
+  for (int i = 0; i < 16; ++i) {
+    SceneObject& coin = scene.CreateDetached("coin");
+    coin.GetTransform().SetParent(&level.GetTransform());
+    coin.GetTransform().SetLocalPosition(Vec3(3.0f + static_cast<float>(i), 0.0f, 0.0f));
+    coin.AddComponent<BoxCollider>()->SetTrigger(true);
+  }
+  scene.Attach(level);
+  runner.GetTransform().SetPosition(Vec3(0.0f));  // the run's first move makes its moved list
+  Steps(1);
+  const uint64_t before = bench::allocationCount.load();
+  for (int i = 0; i < 200; ++i) {
+    runner.GetTransform().SetPosition(runner.GetTransform().Position() + Vec3(0.1f, 0, 0));
+    Steps(1);
+  }
+  EXPECT_EQ(bench::allocationCount.load() - before, 0u);
+  EXPECT_EQ(counter->entered, 32);  // every coin met by both parts
+}
+
 }  // namespace
 }  // namespace sr::test
