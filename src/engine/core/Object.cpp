@@ -29,6 +29,11 @@ Object::~Object() {
   ObjectTable::Release(handle);
 }
 
+void Object::MarkDestroyPending() {
+  destroyPending = true;
+  ++ObjectTable::changes;
+}
+
 Object* ObjectTable::Resolve(Handle handle) {
   const Table& table = GetTable();
   if (handle.index >= table.slots.size()) return nullptr;
@@ -57,6 +62,7 @@ Handle ObjectTable::Acquire(Object* object) {
   Slot& slot = table.slots[index];
   slot.object = object;
   ++table.live;
+  ++changes;
   return Handle{index, slot.generation};
 }
 
@@ -68,6 +74,7 @@ void ObjectTable::Release(Handle handle) {
   slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
   table.freeSlots.push_back(handle.index);
   --table.live;
+  ++changes;
 }
 
 }  // namespace sr

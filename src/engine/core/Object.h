@@ -32,6 +32,7 @@ class Object {
 
  private:
   friend class Scene;
+  void MarkDestroyPending();
   Handle handle;
   bool destroyPending = false;
 };
@@ -45,10 +46,16 @@ class ObjectTable {
   /// Number of live objects (scene objects and components, templates included).
   static size_t LiveCount();
 
+  /// Moves on each time an object is made, destroyed or marked for destruction: what a cache
+  /// learned of objects (which exist, which components an object has, which are pending
+  /// destruction) still holds while this stays the same.
+  static uint64_t Changes() { return changes; }
+
  private:
   friend class Object;
   static Handle Acquire(Object* object);
   static void Release(Handle handle);
+  static inline uint64_t changes = 0;
 };
 
 }  // namespace sr

@@ -428,14 +428,14 @@ void Scene::Destroy(Object& target) {
     Log::Error("a transform cannot be destroyed on its own; destroy its object");
     return;
   }
-  target.destroyPending = true;
+  target.MarkDestroyPending();
   pendingDestroys.emplace_back(target);
   auto* component = dynamic_cast<Component*>(&target);
   if (component != nullptr && component->hearsPresence) component->OnPresenceChanged();
 }
 
 void Scene::DestroyImmediate(Object& target) {
-  target.destroyPending = true;
+  target.MarkDestroyPending();
   if (auto* object = dynamic_cast<SceneObject*>(&target)) {
     DestroyObjectNow(*object);
   } else if (dynamic_cast<Transform*>(&target) != nullptr) {

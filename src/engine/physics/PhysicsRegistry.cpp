@@ -57,6 +57,8 @@ void PhysicsRegistry::Remove(RigidBody& body) {
 }
 
 void PhysicsRegistry::Touch(Collider& collider) {
+  // Even when already listed: what event delivery knows of the collider may be out of date.
+  ++colliderTouches;
   TouchIn(touchedColliders, collider);
 }
 

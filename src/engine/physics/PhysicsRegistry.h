@@ -25,6 +25,7 @@ struct PhysicsRegistry {
   static inline uint64_t bodyEpoch = 1;  // bumped when a body joins or leaves the simulation
   static inline std::vector<Collider*> touchedColliders;  // each once, in no order
   static inline std::vector<RigidBody*> touchedBodies;
+  static inline uint64_t colliderTouches = 0;  // moves on with every Touch of a collider
 
   static void Add(Collider& collider);
   static void Remove(Collider& collider);

@@ -159,9 +159,12 @@ struct RoomyWorld final : btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void ReserveBodies(int count) { m_nonStaticRigidBodies.reserve(count); }
 };
+// The dispatcher also knows the world whose pairs it finds.
 struct RoomyDispatcher final : btCollisionDispatcher {
-  using btCollisionDispatcher::btCollisionDispatcher;
+  RoomyDispatcher(btCollisionConfiguration* configuration, PhysicsWorldImpl& owner)
+      : btCollisionDispatcher(configuration), world(owner) {}
   void ReserveManifolds(int count) { m_manifoldsPtr.reserve(count); }
+  PhysicsWorldImpl& world;
 };
 struct RoomySolver final : btSequentialImpulseConstraintSolver {
   void ReserveBodies(int count) { m_tmpSolverBodyPool.reserve(count); }
@@ -187,21 +190,47 @@ void ReservePairs(btOverlappingPairCache& cache, btDispatcher& dispatcher, int c
 
 }  // namespace
 
+// A behaviour listening to a collider's contacts, as event delivery found it.
+struct ContactListener {
+  Behaviour* behaviour = nullptr;
+  uint32_t hooks = 0;  // the contact hooks its class overrides
+  uint32_t index = 0;  // its place among its object's components
+};
+
+// What event delivery learned of one collider, good while the stamp it was learned at holds
+// (PhysicsWorldImpl::Stamp): whether the collider still takes part, and the behaviours that
+// listen to it, on its own object and then on its body's object above. A pair then reads the
+// slots and the behaviours it calls, not the colliders, objects and component lists between.
+// One cache line.
+struct ContactCache {
+  static constexpr size_t kListeners = 3;  // more on one collider: delivered without the cache
+  uint64_t stamp = 0;                      // 0: not learned yet
+  uint32_t hooks = 0;                      // the listeners' contact hooks together
+  bool live = false;                       // still takes part (see StillTakesPart)
+  bool overflow = false;                   // more listeners than fit
+  uint8_t own = 0;                         // listeners on its own object, first in the list
+  uint8_t count = 0;
+  ContactListener listeners[kListeners];
+};
+static_assert(sizeof(ContactCache) <= 64, "a contact cache fits in one cache line");
+
 // One collider in the simulation: either its own collision object (statics, triggers) or a child
 // of its rigid body's compound shape (solids that move with a body).
 struct ColliderSlot {
-  Collider* collider = nullptr;       // null: free
-  btCollisionShape* shape = nullptr;  // shared, see ShapeKey
-  // What pairing and event delivery read, kept here so that a step's pairs touch the colliders,
-  // their bodies and their objects only where a behaviour listens.
+  // What pairing and event delivery read, in the slot's first two cache lines, so that a step's
+  // pairs touch the colliders, their bodies and their objects only where a behaviour listens.
+  Collider* collider = nullptr;  // null: free
   uint64_t sequence = 0;
   Handle handle;
   SceneObject* above = nullptr;  // its body's object, when that is an ancestor
+  int32_t body = -1;             // body slot it moves with, -1: static
   bool trigger = false;
+  Handle objectHandle, aboveHandle;  // of its object and of `above`, learned with `contact`
+  alignas(64) ContactCache contact;
+  btCollisionShape* shape = nullptr;  // shared, see ShapeKey
   // Its own object (statics, triggers); kept out of the world while the collider is parked or
   // is a child of its body's compound, for when it needs one again.
   std::unique_ptr<btCollisionObject> object;
-  int32_t body = -1;   // body slot it moves with, -1: static
   int32_t child = -1;  // index in the body's compound, -1: own object
   Transform* parentSeen = nullptr;
   uint64_t epochSeen = 0;
@@ -227,6 +256,7 @@ struct ContactPair {
   uint64_t a = 0, b = 0;
   bool trigger = false;
   Handle colliderA, colliderB;
+  int32_t slotA = -1, slotB = -1;  // the colliders' slots when the pair was found
   friend bool operator<(const ContactPair& x, const ContactPair& y) {
     if (x.a != y.a) return x.a < y.a;
     if (x.b != y.b) return x.b < y.b;
@@ -243,7 +273,7 @@ struct BulletMemoryFirst {
 struct PhysicsWorldImpl {
   BulletMemoryFirst memoryFirst;
   btDefaultCollisionConfiguration configuration;
-  RoomyDispatcher dispatcher{&configuration};
+  RoomyDispatcher dispatcher{&configuration, *this};
   btDbvtBroadphase broadphase;
   RoomySolver solver;
   RoomyWorld world{&dispatcher, &broadphase, &solver, &configuration};
@@ -262,15 +292,19 @@ struct PhysicsWorldImpl {
   std::vector<Transform*> toClear;
   std::vector<ContactPair> previous, current;
   static inline std::vector<Transform*> treeWalk;
-  uint64_t epochSeen = 0;  // the body epoch the colliders were last checked against
+  btManifoldArray pairManifolds;  // one broadphase pair's, while the narrow phase runs
+  uint64_t epochSeen = 0;         // the body epoch the colliders were last checked against
   size_t liveColliders = 0;
   size_t parkedColliders = 0, parkedBodies = 0;
-  bool stepping = false;  // inside SimulatePhysics: contact handlers may attach objects
+  bool stepping = false;     // inside SimulatePhysics: contact handlers may attach objects
+  uint64_t slotChanges = 0;  // colliders put into or taken out of slots (see Stamp)
 
   PhysicsWorldImpl() {
     world.setGravity(btVector3(0, 0, 0));
     // Everything we move is updated explicitly; resting statics keep their boxes.
     world.setForceUpdateAllAabbs(false);
+    dispatcher.setNearCallback(&NearCallback);
+    pairManifolds.reserve(64);  // a compound pair's manifolds, so that gathering them never grows
     toClear.reserve(256);
     dirtyBodies.reserve(256);
     dynamicBodies.reserve(256);
@@ -557,6 +591,7 @@ struct PhysicsWorldImpl {
   }
 
   int32_t TakeColliderSlot(Collider& collider) {
+    ++slotChanges;
     return TakeSlot(collider, colliders, freeColliders, parkedColliders);
   }
 
@@ -652,6 +687,7 @@ struct PhysicsWorldImpl {
   }
 
   void ClearColliderSlot(size_t index, bool keep) {
+    ++slotChanges;
     ColliderSlot& slot = colliders[index];
     std::unique_ptr<btCollisionObject> object = std::move(slot.object);
     slot = ColliderSlot{};
@@ -961,29 +997,44 @@ struct PhysicsWorldImpl {
     pair.b = high.sequence;
     pair.colliderA = low.handle;
     pair.colliderB = high.handle;
+    pair.slotA = xFirst ? first : second;
+    pair.slotB = xFirst ? second : first;
     current.push_back(pair);
   }
 
-  void CollectPairs() {
-    current.clear();
-    const int manifolds = dispatcher.getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-      const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-      const btCollisionObject* o0 = manifold->getBody0();
-      const btCollisionObject* o1 = manifold->getBody1();
-      // A single collider on each side needs only one touching point.
-      const bool single = (o0->getUserIndex2() == kUserCollider ||
-                           bodies[static_cast<size_t>(o0->getUserIndex())].children.size() == 1) &&
-                          (o1->getUserIndex2() == kUserCollider ||
-                           bodies[static_cast<size_t>(o1->getUserIndex())].children.size() == 1);
-      for (int p = 0; p < manifold->getNumContacts(); ++p) {
-        const btManifoldPoint& point = manifold->getContactPoint(p);
-        if (point.getDistance() >= PhysicsWorld::kContactSlop) continue;
-        AddPair(ColliderOf(o0, point.m_index0), ColliderOf(o1, point.m_index1));
-        if (single) break;
-      }
+  void CollectFrom(const btPersistentManifold& manifold) {
+    const btCollisionObject* o0 = manifold.getBody0();
+    const btCollisionObject* o1 = manifold.getBody1();
+    // A single collider on each side needs only one touching point.
+    const bool single = (o0->getUserIndex2() == kUserCollider ||
+                         bodies[static_cast<size_t>(o0->getUserIndex())].children.size() == 1) &&
+                        (o1->getUserIndex2() == kUserCollider ||
+                         bodies[static_cast<size_t>(o1->getUserIndex())].children.size() == 1);
+    for (int p = 0; p < manifold.getNumContacts(); ++p) {
+      const btManifoldPoint& point = manifold.getContactPoint(p);
+      if (point.getDistance() >= PhysicsWorld::kContactSlop) continue;
+      AddPair(ColliderOf(o0, point.m_index0), ColliderOf(o1, point.m_index1));
+      if (single) break;
     }
-    // Bullet keeps its manifolds in the order they were made, which is often already sorted.
+  }
+
+  // Bullet's narrow phase calls this for every overlapping pair in the step. The pair's
+  // manifolds and objects are read here, just after Bullet wrote them, rather than in a walk
+  // over every manifold after the step, by when a large scene has pushed them out of the
+  // cache. Every manifold belongs to one pair's algorithm, so the same contacts are found.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (pair.m_algorithm == nullptr) return;
+    PhysicsWorldImpl& self = static_cast<RoomyDispatcher&>(dispatcher).world;
+    self.pairManifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(self.pairManifolds);
+    for (int m = 0; m < self.pairManifolds.size(); ++m)
+      self.CollectFrom(*self.pairManifolds[m]);
+  }
+
+  void SortPairs() {
+    // Bullet keeps its pairs in the order they were made, which is often already sorted.
     if (!std::is_sorted(current.begin(), current.end())) std::sort(current.begin(), current.end());
     current.erase(
         std::unique(current.begin(), current.end(),
@@ -993,9 +1044,10 @@ struct PhysicsWorldImpl {
 
   void Step(float step) {
     Mirror();
-    world.stepSimulation(step, 0);
+    current.clear();
+    world.stepSimulation(step, 0);  // fills `current` (NearCallback)
     WriteBack();
-    CollectPairs();
+    SortPairs();
     DispatchEvents();
   }
 
@@ -1003,102 +1055,247 @@ struct PhysicsWorldImpl {
 
   enum class Phase { Enter, Stay, Exit };
 
+  static constexpr uint32_t kContactHooks = kHookTriggerEnter | kHookTriggerStay |
+                                            kHookTriggerExit | kHookCollisionBegin |
+                                            kHookCollisionEnd;
+
+  static uint32_t HookBit(bool trigger, Phase phase) {
+    if (trigger) {
+      return phase == Phase::Enter  ? kHookTriggerEnter
+             : phase == Phase::Stay ? kHookTriggerStay
+                                    : kHookTriggerExit;
+    }
+    return phase == Phase::Enter ? kHookCollisionBegin : kHookCollisionEnd;
+  }
+
+  static void Call(Behaviour& behaviour, Collider& other, uint32_t bit) {
+    switch (bit) {
+      case kHookTriggerEnter:
+        behaviour.OnTriggerEnter(other);
+        break;
+      case kHookTriggerStay:
+        behaviour.OnTriggerStay(other);
+        break;
+      case kHookTriggerExit:
+        behaviour.OnTriggerExit(other);
+        break;
+      case kHookCollisionBegin:
+        behaviour.OnCollisionBegin(other);
+        break;
+      default:
+        behaviour.OnCollisionEnd(other);
+        break;
+    }
+  }
+
   static bool StillTakesPart(const Collider* collider) {
     return collider != nullptr && collider->proxy >= 0 && collider->IsEnabled() &&
            !collider->IsDestroyPending() && collider->GetObject().ActiveInHierarchy() &&
            !collider->GetObject().IsDestroyPending();
   }
 
-  // Returns whether any hook ran (only then can the scene have changed under the caller).
-  static bool CallHooks(SceneObject& object, Collider& other, bool trigger, Phase phase) {
-    uint32_t bit;
-    if (trigger) {
-      bit = phase == Phase::Enter  ? kHookTriggerEnter
-            : phase == Phase::Stay ? kHookTriggerStay
-                                   : kHookTriggerExit;
-    } else {
-      bit = phase == Phase::Enter ? kHookCollisionBegin : kHookCollisionEnd;
+  // Moves on whenever what a ContactCache holds may have changed: an object made, destroyed or
+  // marked for destruction (components come and go with them), a collider touched (enabled,
+  // disabled, its object activated or deactivated), or a collider put into or taken out of a
+  // slot (a contact hook may cast a ray, which mirrors first).
+  uint64_t Stamp() const {
+    return ObjectTable::Changes() + PhysicsRegistry::colliderTouches + slotChanges;
+  }
+
+  // The slot that holds the collider behind `handle`, or -1 when it is in none; `hint` is where
+  // it was when its pair was found, which it nearly always still is.
+  int32_t SlotOf(Handle handle, int32_t hint) const {
+    if (hint >= 0 && static_cast<size_t>(hint) < colliders.size() &&
+        colliders[static_cast<size_t>(hint)].handle == handle)
+      return hint;
+    const auto* collider = static_cast<const Collider*>(ObjectTable::Resolve(handle));
+    return collider != nullptr ? collider->proxy : -1;
+  }
+
+  static void Gather(const SceneObject& object, ContactCache& cache) {
+    if (!(object.BehaviourHooks() & kContactHooks)) return;
+    const auto& components = object.Components();
+    for (size_t i = 0; i < components.size(); ++i) {
+      if (!components[i]->IsBehaviour()) continue;
+      auto* behaviour = static_cast<Behaviour*>(components[i].get());
+      const uint32_t hooks = behaviour->Hooks() & kContactHooks;
+      if (hooks == 0) continue;
+      if (cache.count == ContactCache::kListeners) {
+        cache.overflow = true;
+        return;
+      }
+      cache.listeners[cache.count++] = ContactListener{behaviour, hooks, static_cast<uint32_t>(i)};
+      cache.hooks |= hooks;
     }
-    if (!(object.BehaviourHooks() & bit)) return false;
+  }
+
+  // The slot's cache, learned again if the stamp moved since.
+  const ContactCache& Learned(int32_t slotIndex, uint64_t stamp) {
+    ColliderSlot& slot = colliders[static_cast<size_t>(slotIndex)];
+    ContactCache& cache = slot.contact;
+    if (cache.stamp == stamp) return cache;
+    cache = ContactCache{};
+    cache.stamp = stamp;
+    cache.live = StillTakesPart(slot.collider);
+    const SceneObject& object = slot.collider->GetObject();
+    slot.objectHandle = object.GetHandle();
+    Gather(object, cache);
+    cache.own = cache.count;
+    slot.aboveHandle = Handle{};
+    if (slot.above != nullptr) {
+      slot.aboveHandle = slot.above->GetHandle();
+      Gather(*slot.above, cache);
+    }
+    return cache;
+  }
+
+  // Calls `bit` on the object's listening behaviours from component `from` on, re-reading the
+  // object and the other collider after each call, as any hook may change the scene. Returns
+  // whether any hook ran.
+  static bool CallHooksFrom(Handle objectHandle, Handle otherHandle, uint32_t bit, size_t from) {
+    auto* object = static_cast<SceneObject*>(ObjectTable::Resolve(objectHandle));
+    auto* other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
+    if (object == nullptr || other == nullptr || !(object->BehaviourHooks() & bit)) return false;
     bool called = false;
-    Ref<SceneObject> self;
-    Ref<Collider> otherRef;
     // By index: a hook may add components to this object.
-    for (size_t i = 0; i < object.Components().size(); ++i) {
-      Component* component = object.Components()[i].get();
+    for (size_t i = from; i < object->Components().size(); ++i) {
+      Component* component = object->Components()[i].get();
       if (!component->IsBehaviour()) continue;
       auto* behaviour = static_cast<Behaviour*>(component);
       if (!(behaviour->Hooks() & bit) || !behaviour->IsActiveAndEnabled()) continue;
-      if (!called) {
-        // Held only once a hook is about to run: most pairs of a step have no listener.
-        self = Ref<SceneObject>(object);
-        otherRef = Ref<Collider>(other);
-        called = true;
-      }
-      Collider& o = *otherRef.Get();
-      if (trigger) {
-        if (phase == Phase::Enter)
-          behaviour->OnTriggerEnter(o);
-        else if (phase == Phase::Stay)
-          behaviour->OnTriggerStay(o);
-        else
-          behaviour->OnTriggerExit(o);
-      } else if (phase == Phase::Enter) {
-        behaviour->OnCollisionBegin(o);
-      } else {
-        behaviour->OnCollisionEnd(o);
-      }
-      if (self == nullptr || otherRef == nullptr) return true;
+      Call(*behaviour, *other, bit);
+      called = true;
+      object = static_cast<SceneObject*>(ObjectTable::Resolve(objectHandle));
+      other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
+      if (object == nullptr || other == nullptr) return true;
     }
     return called;
   }
 
-  // Sends one side's events: the collider's object, then its body's object if that is above it.
-  // Handles are resolved again only after a hook ran, so a pair nobody listens to costs no
-  // more lookups.
-  void DeliverSide(Handle selfHandle, Handle otherHandle, bool trigger, Phase phase) {
-    auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
-    auto* other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
-    if (self == nullptr || other == nullptr) return;
-    SceneObject* above =
-        self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].above : nullptr;
-    if (above == nullptr) {
-      CallHooks(self->GetObject(), *other, trigger, phase);
-      return;
-    }
-    const Ref<SceneObject> bodyObject(*above);
-    if (CallHooks(self->GetObject(), *other, trigger, phase)) {
-      above = bodyObject.Get();
-      self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
-      other = static_cast<Collider*>(ObjectTable::Resolve(otherHandle));
-      if (above == nullptr || self == nullptr || other == nullptr || above == &self->GetObject())
+  // The rest of one side, the careful way: its own object's hooks from component `from` on,
+  // then those of its body's object above it, unless the collider or either object went.
+  // `called`: a hook of this side has run already.
+  static void FinishSide(Handle selfHandle, Handle otherHandle, uint32_t bit, Handle object,
+                         size_t from, Handle above, bool called) {
+    called = CallHooksFrom(object, otherHandle, bit, from) || called;
+    if (above.IsNull()) return;
+    if (called) {
+      const auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
+      if (self == nullptr || ObjectTable::Resolve(above) == nullptr ||
+          ObjectTable::Resolve(otherHandle) == nullptr || self->GetObject().GetHandle() == above)
         return;
     }
-    CallHooks(*above, *other, trigger, phase);
+    CallHooksFrom(above, otherHandle, bit, 0);
   }
 
-  // An old pair whose collider left the world (disabled, deactivated, destroyed) ends silently.
-  static bool BothStillIn(const ContactPair& pair) {
-    return StillTakesPart(static_cast<Collider*>(ObjectTable::Resolve(pair.colliderA))) &&
-           StillTakesPart(static_cast<Collider*>(ObjectTable::Resolve(pair.colliderB)));
+  // One side from its start, the careful way: for a collider out of its slot, or with more
+  // listeners than a cache keeps.
+  void DeliverSideCarefully(Handle selfHandle, Handle otherHandle, uint32_t bit) const {
+    const auto* self = static_cast<Collider*>(ObjectTable::Resolve(selfHandle));
+    if (self == nullptr || ObjectTable::Resolve(otherHandle) == nullptr) return;
+    const SceneObject* above =
+        self->proxy >= 0 ? colliders[static_cast<size_t>(self->proxy)].above : nullptr;
+    FinishSide(selfHandle, otherHandle, bit, self->GetObject().GetHandle(), 0,
+               above != nullptr ? above->GetHandle() : Handle{}, false);
+  }
+
+  // Sends one side's events: the collider's object, then its body's object if that is above it.
+  // From the cache while no hook changes anything it holds; from the first hook that does, the
+  // rest of the side goes the careful way from where it stopped.
+  void DeliverSide(Handle selfHandle, int32_t selfHint, Handle otherHandle, int32_t otherHint,
+                   uint32_t bit) {
+    const int32_t selfSlot = SlotOf(selfHandle, selfHint);
+    const int32_t otherSlot = SlotOf(otherHandle, otherHint);
+    if (selfSlot < 0 || otherSlot < 0) {
+      DeliverSideCarefully(selfHandle, otherHandle, bit);
+      return;
+    }
+    const uint64_t stamp = Stamp();
+    const ContactCache& cache = Learned(selfSlot, stamp);
+    if (cache.overflow) {
+      DeliverSideCarefully(selfHandle, otherHandle, bit);
+      return;
+    }
+    if (!(cache.hooks & bit)) return;
+    const ColliderSlot& slot = colliders[static_cast<size_t>(selfSlot)];
+    Collider& other = *colliders[static_cast<size_t>(otherSlot)].collider;
+    for (uint8_t k = 0; k < cache.count; ++k) {
+      const ContactListener listener = cache.listeners[k];
+      if (!(listener.hooks & bit) || !listener.behaviour->IsActiveAndEnabled()) continue;
+      const Handle object = slot.objectHandle, above = slot.aboveHandle;
+      const bool own = k < cache.own;
+      Call(*listener.behaviour, other, bit);
+      if (Stamp() == stamp) continue;
+      // The slots and `other` may be gone: only the handles copied above are read from here on.
+      if (own) {
+        FinishSide(selfHandle, otherHandle, bit, object, listener.index + 1, above, true);
+      } else {
+        CallHooksFrom(above, otherHandle, bit, listener.index + 1);
+      }
+      return;
+    }
+  }
+
+  // Whether both colliders of the pair still take part, as the caches know it.
+  bool BothStillIn(const ContactPair& pair) {
+    const uint64_t stamp = Stamp();
+    const int32_t a = SlotOf(pair.colliderA, pair.slotA);
+    if (a < 0 || !Learned(a, stamp).live) return false;
+    const int32_t b = SlotOf(pair.colliderB, pair.slotB);
+    return b >= 0 && Learned(b, stamp).live;
   }
 
   void Deliver(const ContactPair& pair, Phase phase) {
     if (!pair.trigger && phase == Phase::Stay) return;
     // Decided once per pair: both sides hear of a contact that was live when it was found, even
     // when the first side's handler disables its collider or destroys its object (a coin that
-    // vanishes on touch must still count for the runner that touched it).
-    if (phase != Phase::Exit && !BothStillIn(pair)) return;
-    DeliverSide(pair.colliderA, pair.colliderB, pair.trigger, phase);
-    DeliverSide(pair.colliderB, pair.colliderA, pair.trigger, phase);
+    // vanishes on touch must still count for the runner that touched it). An old pair whose
+    // collider left the world (disabled, deactivated, destroyed) ends silently.
+    if (!BothStillIn(pair)) return;
+    const uint32_t bit = HookBit(pair.trigger, phase);
+    DeliverSide(pair.colliderA, pair.slotA, pair.colliderB, pair.slotB, bit);
+    DeliverSide(pair.colliderB, pair.slotB, pair.colliderA, pair.slotA, bit);
+  }
+
+  // In a large scene each pair would wait on memory in turn; instead the slots of the pair
+  // kAhead places on are asked for now, and the behaviours named by the pair half as far on,
+  // whose slots were asked for earlier. A cache out of date only asks for the wrong lines.
+  static constexpr size_t kAhead = 16;
+
+  void PrefetchSlot(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= colliders.size()) return;
+    const ColliderSlot& slot = colliders[static_cast<size_t>(index)];
+    __builtin_prefetch(&slot);
+    __builtin_prefetch(&slot.contact);
+  }
+
+  void PrefetchListeners(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= colliders.size()) return;
+    const ContactCache& cache = colliders[static_cast<size_t>(index)].contact;
+    for (size_t k = 0; k < cache.count && k < ContactCache::kListeners; ++k) {
+      const auto* behaviour = reinterpret_cast<const char*>(cache.listeners[k].behaviour);
+      __builtin_prefetch(behaviour);                          // its vtable pointer
+      __builtin_prefetch(behaviour + sizeof(Behaviour) - 1);  // and its flags
+    }
+  }
+
+  void PrefetchAhead(size_t j) const {
+    if (j + kAhead < current.size()) {
+      PrefetchSlot(current[j + kAhead].slotA);
+      PrefetchSlot(current[j + kAhead].slotB);
+    }
+    if (j + kAhead / 2 < current.size()) {
+      PrefetchListeners(current[j + kAhead / 2].slotA);
+      PrefetchListeners(current[j + kAhead / 2].slotB);
+    }
   }
 
   void DispatchEvents() {
     size_t i = 0, j = 0;
     while (i < previous.size() || j < current.size()) {
+      PrefetchAhead(j);
       if (j == current.size() || (i < previous.size() && previous[i] < current[j])) {
-        if (BothStillIn(previous[i])) Deliver(previous[i], Phase::Exit);
-        ++i;
+        Deliver(previous[i++], Phase::Exit);
       } else if (i == previous.size() || current[j] < previous[i]) {
         Deliver(current[j++], Phase::Enter);
       } else {
