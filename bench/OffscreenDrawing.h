@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,21 +51,26 @@ class OffscreenDrawing {
 /// Allocations counted by CountDriver (or a hook that calls FromDriver) inside the GL driver.
 inline uint64_t driverAllocations = 0;
 
-/// Whether the allocation being made comes from inside the GL driver, by the shared object on
-/// its call stack.
-inline bool FromDriver() {
+/// Whether a shared object whose file name contains one of `names` is on the call stack of
+/// the allocation being made.
+inline bool FromLibrary(std::initializer_list<std::string_view> names) {
   void* frames[16];
   const int depth = backtrace(frames, 16);
   for (int i = 2; i < depth; ++i) {
     Dl_info info;
     if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) continue;
     const std::string_view file = info.dli_fname;
-    if (file.find("libLLVM") != std::string_view::npos ||
-        file.find("libgallium") != std::string_view::npos ||
-        file.find("_dri.so") != std::string_view::npos)
-      return true;
+    for (const std::string_view name : names) {
+      if (file.find(name) != std::string_view::npos) return true;
+    }
   }
   return false;
+}
+
+/// Whether the allocation being made comes from inside the GL driver, by the shared object on
+/// its call stack.
+inline bool FromDriver() {
+  return FromLibrary({"libLLVM", "libgallium", "_dri.so"});
 }
 
 /// An allocation hook (allocationHook) that counts the driver's allocations.

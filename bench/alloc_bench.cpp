@@ -7,7 +7,8 @@
 // - the shipped game: MainScene from the shipped assets with Level 1 selected, as the program
 //   starts it (the level's colliders, sound, particles, UI, the dressed runner), sitting on the
 //   menu or playing Level 1's replay, headless and drawn into the offscreen GL context. Drawn,
-//   the GL driver's own allocations (Mesa compiling a shader variant) are counted apart;
+//   the GL driver's own allocations (Mesa compiling a shader variant) are counted apart; of the
+//   rest, those with Bullet on their call stack are counted too (`bullet_allocs`);
 // - the engine core alone: a synthetic scene of behaviours and routines, with no colliders,
 //   sound, particles, UI or drawing. Its zero says nothing of the game's frames.
 #include <benchmark/benchmark.h>
@@ -114,8 +115,28 @@ class ShippedRun {
   std::string problem;
 };
 
+// Allocations outside the GL driver with Bullet's libraries on their call stack: Bullet's own,
+// and the objects of its classes the physics world makes (they come through Bullet's aligned
+// allocator), when a body or collider first takes part in physics.
+uint64_t bulletAllocations = 0;
+
+bool FromBullet() {
+  return FromLibrary({"libBullet", "libLinearMath"});
+}
+
+// An allocation hook that sorts each counted allocation: the driver's, Bullet's, or the rest.
+void CountDriverAndBullet(std::size_t) {
+  allocationHook = nullptr;  // backtrace and dladdr may allocate
+  if (FromDriver()) {
+    ++driverAllocations;
+  } else if (FromBullet()) {
+    ++bulletAllocations;
+  }
+  allocationHook = CountDriverAndBullet;
+}
+
 // Runs the warm-up, then one frame per iteration, counting what each frame allocates outside
-// the GL driver.
+// the GL driver, and how much of that is Bullet's.
 void MeasureShippedFrames(benchmark::State& state, const Replay* replay) {
   ShippedRun run(state.range(0) != 0, replay);
   if (!run.Problem().empty()) {
@@ -127,11 +148,12 @@ void MeasureShippedFrames(benchmark::State& state, const Replay* replay) {
   uint64_t allocations = 0;
   uint64_t allocatingFrames = 0;
   const uint64_t driverBefore = driverAllocations;
+  const uint64_t bulletBefore = bulletAllocations;
   int64_t drawCalls = 0;
   for (auto _ : state) {
     const uint64_t before = allocationCount.load();
     const uint64_t driverFrameBefore = driverAllocations;
-    if (run.Drawn()) allocationHook = CountDriver;
+    allocationHook = CountDriverAndBullet;
     run.Frame();
     allocationHook = nullptr;
     const uint64_t made = allocationCount.load() - before - (driverAllocations - driverFrameBefore);
@@ -143,6 +165,7 @@ void MeasureShippedFrames(benchmark::State& state, const Replay* replay) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["allocs_total"] = static_cast<double>(allocations);
   state.counters["alloc_frames"] = static_cast<double>(allocatingFrames);
+  state.counters["bullet_allocs"] = static_cast<double>(bulletAllocations - bulletBefore);
   if (run.Drawn()) {
     state.counters["driver_allocs"] = static_cast<double>(driverAllocations - driverBefore);
     state.counters["draws_per_frame"] = static_cast<double>(drawCalls) / frames;

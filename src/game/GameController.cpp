@@ -108,6 +108,8 @@ void GameController::OnCreate() {
   sr::Time::targetFrameRate = 60;
   *gameController = this;
   RepairStoredProgress();
+  // The first win of a fresh install writes these for the first time.
+  Settings().ReserveKeys({CURRENT_LEVEL_PREF_KEY, MAX_AVAILABLE_LEVEL_PREF_KEY, GOLD_PREF_KEY});
   if (sr::Social::IsInitialized()) {
     sr::Social::ActivateApp();
     return;

@@ -43,6 +43,9 @@ class FrameSystem {
   /// Outside the frame's stages: the tree under `root` was attached to the scene (a scene
   /// loaded, a template copied in), after its behaviours were created and enabled.
   virtual void ObjectsEntered(SceneObject& root) { (void)root; }
+  /// After a scene load has put every object of the new scene in (LoadSceneNow, or a load at
+  /// the end of a frame), before its first frame: a system makes ready for what the scene holds.
+  virtual void SceneLoaded() {}
 };
 
 }  // namespace sr

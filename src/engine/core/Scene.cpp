@@ -583,6 +583,8 @@ bool Scene::LoadSceneNow(const std::string& sceneName) {
   name = sceneName;
   for (SceneObject* root : built)
     Attach(*root);
+  for (size_t i = 0; i < systems.size(); ++i)
+    systems[i]->SceneLoaded();
   return true;
 }
 

@@ -1,12 +1,27 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include "engine/data/ReadContext.h"
 
 namespace sr {
+namespace {
+// Meshes are built on loading threads too.
+std::atomic<uint64_t> nextMeshId{1};
+}  // namespace
+
+MeshId::MeshId() : value(nextMeshId++) {}
+
+MeshId::MeshId(const MeshId&) : MeshId() {}
+
+MeshId& MeshId::operator=(const MeshId&) {
+  value = nextMeshId++;
+  return *this;
+}
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;

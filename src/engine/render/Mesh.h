@@ -44,6 +44,21 @@ struct SubMesh {
   uint32_t indexCount = 0;
 };
 
+/// Names the contents of one mesh for the life of the process: a mesh made, copied, moved or
+/// assigned gets an id no mesh had before, so a copy kept elsewhere (the GPU's) under it never
+/// stands for another mesh, as one kept under the mesh's address would once that address is
+/// reused. Never 0.
+class MeshId {
+ public:
+  MeshId();
+  MeshId(const MeshId&);
+  MeshId& operator=(const MeshId&);
+  uint64_t Value() const { return value; }
+
+ private:
+  uint64_t value;
+};
+
 /// Triangles with normals and texture coordinates; optionally bone weights, bind poses and
 /// blend shapes for skinning. Front faces wind so that cross(b − a, c − a) points outwards.
 class Mesh {
@@ -67,6 +82,8 @@ class Mesh {
 
   /// Bumped by whoever rewrites the vertices, so a GPU copy knows to upload again.
   uint64_t version = 0;
+  /// What GPU copies are kept under (not data: every mesh has its own).
+  MeshId id;
 
   /// The shared generated mesh of a primitive, built on first use and kept for the process.
   static std::shared_ptr<const Mesh> Get(Primitive primitive);

@@ -426,14 +426,21 @@ Mat4 ParticleSystem::ModelOf(const Particle& p, const RenderView& view) const {
   return model;
 }
 
+namespace {
+
+// Made with the program rather than at the first draw that needs it: its name does not fit in a
+// short string, so making it then would take from the heap in the middle of play.
+const Material kFallbackMaterial = [] {
+  Material m;
+  m.name = "default-particle";
+  m.shading = Shading::Particle;
+  return m;
+}();
+
+}  // namespace
+
 const Material& ParticleSystem::DrawMaterial() const {
-  static const Material fallback = [] {
-    Material m;
-    m.name = "default-particle";
-    m.shading = Shading::Particle;
-    return m;
-  }();
-  return material != nullptr ? *material : fallback;
+  return material != nullptr ? *material : kFallbackMaterial;
 }
 
 void ParticleSystem::OnEnable() {

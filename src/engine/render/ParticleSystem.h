@@ -111,6 +111,9 @@ class ParticleSystem final : public Behaviour {
   bool IsPlayingSelf() const { return playing; }
 
   const std::vector<Particle>& Particles() const { return particles; }
+  /// How many particles can be alive at once: maxParticles, or fewer for a one-off effect
+  /// that emits fewer in all.
+  size_t MostAlive() const;
   /// Fraction 0..1 of a particle's life that has passed.
   static float Progress(const Particle& p) {
     return p.life > 0.0f ? Clamp01(p.age / p.life) : 1.0f;
@@ -133,9 +136,6 @@ class ParticleSystem final : public Behaviour {
   void OnEnterScene() override;
 
  private:
-  /// How many particles can be alive at once: maxParticles, or fewer for a one-off effect
-  /// that emits fewer in all.
-  size_t MostAlive() const;
   /// One particle as Spawn drew it, in the system's own space, with the palette entry it took.
   struct Drawn {
     Particle particle;

@@ -30,9 +30,12 @@ void RenderQueue::ClearRanks() {
   rankStamp = 1;
 }
 
-void RenderQueue::GrowRanks() {
+void RenderQueue::GrowRanks(size_t atLeast) {
+  size_t size = std::max<size_t>(64, ranks.size());
+  while (size < atLeast)
+    size *= 2;
   std::vector<RankSlot> old = std::move(ranks);
-  ranks.assign(std::max<size_t>(64, old.size() * 2), RankSlot{});
+  ranks.assign(size, RankSlot{});
   const size_t mask = ranks.size() - 1;
   for (const RankSlot& slot : old) {
     if (slot.stamp != rankStamp) continue;
@@ -44,7 +47,7 @@ void RenderQueue::GrowRanks() {
 }
 
 RenderQueue::RankSlot& RenderQueue::RankOf(const void* thing, bool& added) {
-  if ((rankCount + 1) * 2 > ranks.size()) GrowRanks();
+  if ((rankCount + 1) * 2 > ranks.size()) GrowRanks(ranks.size() * 2);
   const size_t mask = ranks.size() - 1;
   for (size_t i = std::hash<const void*>{}(thing)&mask;; i = (i + 1) & mask) {
     RankSlot& slot = ranks[i];
@@ -229,6 +232,69 @@ void RenderQueue::Build(Scene& scene, const RenderView& view) {
   stats.drawCalls = static_cast<int>(batches.size());
   stats.stateChanges = CountStateChanges(batches);
   stats.instances = static_cast<int>(instances.size());
+}
+
+namespace {
+
+// What can be drawn below `object`: its instances, and the materials and meshes they draw
+// with (repeats included). Meshes made while drawing (a skinned renderer's shaped, baked and
+// merged copies) count as `extraMeshes`.
+struct MostDrawn {
+  size_t instances = 0;
+  size_t extraMeshes = 0;
+  std::vector<const void*> materials, meshes;
+};
+
+void CountMost(const SceneObject& object, MostDrawn& most) {
+  for (const auto& component : object.Components()) {
+    const Component* c = component.get();
+    if (const auto* renderer = dynamic_cast<const MeshRenderer*>(c)) {
+      most.instances += renderer->materials.size();
+      for (const MaterialRef& material : renderer->materials)
+        most.materials.push_back(material.get());
+      most.meshes.push_back(renderer->mesh.get());
+    } else if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(c)) {
+      most.instances += skinned->materials.size();
+      for (const MaterialRef& material : skinned->materials)
+        most.materials.push_back(material.get());
+      most.extraMeshes += 3;
+    } else if (const auto* particles = dynamic_cast<const ParticleSystem*>(c)) {
+      most.instances += particles->MostAlive();
+      most.materials.push_back(&particles->DrawMaterial());
+      most.meshes.push_back(ParticleAtlas::SpriteMesh().get());
+    } else if (dynamic_cast<const BlobShadow*>(c) != nullptr) {
+      most.instances += 1;
+      most.materials.push_back(&BlobShadow::DrawMaterial());
+      most.meshes.push_back(ParticleAtlas::SpriteMesh().get());
+    }
+  }
+  for (const Transform* child : object.GetTransform().Children())
+    CountMost(child->GetObject(), most);
+}
+
+size_t CountDistinct(std::vector<const void*>& things) {
+  std::sort(things.begin(), things.end());
+  return static_cast<size_t>(std::unique(things.begin(), things.end()) - things.begin());
+}
+
+}  // namespace
+
+RenderQueue::Capacity RenderQueue::Reserve(Scene& scene) {
+  MostDrawn most;
+  for (const SceneObject* root : scene.Roots()) {
+    if (root != nullptr) CountMost(*root, most);
+  }
+  const size_t materials = CountDistinct(most.materials);
+  const Capacity capacity{most.instances, CountDistinct(most.meshes) + most.extraMeshes};
+  items.reserve(capacity.instances);
+  order.reserve(capacity.instances);
+  instances.reserve(capacity.instances);
+  batches.reserve(capacity.instances);
+  kinds.reserve(materials);
+  // Ranks stay at most half full.
+  const size_t ranked = materials + capacity.meshes + 1;
+  if (ranked * 2 > ranks.size()) GrowRanks(ranked * 2);
+  return capacity;
 }
 
 int RenderQueue::CountStateChanges(const std::vector<DrawBatch>& list) {

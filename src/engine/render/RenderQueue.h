@@ -69,6 +69,15 @@ class RenderQueue {
  public:
   /// Collects the active scene as seen from `view`.
   void Build(Scene& scene, const RenderView& view);
+  /// The most one frame of a scene could draw.
+  struct Capacity {
+    size_t instances = 0;  ///< each renderer's materials, particle systems' most alive, shadows
+    size_t meshes = 0;     ///< distinct meshes, with the copies skinned renderers draw from
+  };
+  /// Takes room for the most that `scene` could draw in one frame, counting every object in it,
+  /// active or not, so a frame that first shows more than any before (a row of effects bursting
+  /// at once) fills kept storage.
+  Capacity Reserve(Scene& scene);
 
   const std::vector<DrawBatch>& Batches() const { return batches; }
   const std::vector<InstanceData>& Instances() const { return instances; }
@@ -111,7 +120,7 @@ class RenderQueue {
     uint32_t stamp = 0;  // the frame the slot was filled in; older slots count as empty
   };
   void ClearRanks();
-  void GrowRanks();
+  void GrowRanks(size_t atLeast);
   RankSlot& RankOf(const void* thing, bool& added);
   /// The index in `kinds` of the first material met this frame that draws like `material`.
   uint32_t KindOf(const Material& material);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
@@ -496,8 +497,28 @@ void StoredSettings::Assign(std::string_view key, Value value) {
   const auto found = values.find(key);
   if (found != values.end()) {
     found->second = value;
-  } else {
-    values.emplace(std::string(key), value);
+    return;
+  }
+  for (size_t i = 0; i < spareKeys.size(); ++i) {
+    if (spareKeys[i].key() != key) continue;
+    spareKeys[i].mapped() = value;
+    values.insert(std::move(spareKeys[i]));
+    if (i + 1 < spareKeys.size()) spareKeys[i] = std::move(spareKeys.back());
+    spareKeys.pop_back();
+    return;
+  }
+  values.emplace(std::string(key), value);
+}
+
+void StoredSettings::ReserveKeys(std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) {
+    const bool spared =
+        std::any_of(spareKeys.begin(), spareKeys.end(),
+                    [&](const Values::node_type& spare) { return spare.key() == key; });
+    if (spared || values.find(key) != values.end()) continue;
+    // A node made in a map of its own and taken out of it: a key and a place in the tree.
+    Values made;
+    spareKeys.push_back(made.extract(made.emplace(std::string(key), Value()).first));
   }
 }
 

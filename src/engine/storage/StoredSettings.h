@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace sr {
 
@@ -79,6 +81,10 @@ class StoredSettings {
   bool HasKey(std::string_view key) const;
   /// Removes `key` (no effect if absent).
   void DeleteKey(std::string_view key);
+  /// Makes room for each of `keys` that holds no value, so that its first write (a fresh
+  /// install's first win) takes nothing from the heap. Stores no value: HasKey() stays false and
+  /// Flush() writes none of them. The room lasts across Load().
+  void ReserveKeys(std::initializer_list<std::string_view> keys);
 
   /// The settings file this store reads and writes.
   const std::filesystem::path& File() const { return file; }
@@ -107,7 +113,8 @@ class StoredSettings {
 
   std::filesystem::path file;  // the target of Flush(); `.tmp` and `.corrupt-<n>` sit beside it
   Values values;               // sorted by key bytes, which is the file's order
-  bool saveRefused = false;    // the file could not be read, so saving would replace it unseen
+  std::vector<Values::node_type> spareKeys;  // made by ReserveKeys(), each taken by its key
+  bool saveRefused = false;  // the file could not be read, so saving would replace it unseen
 
   static StoredSettings* current;  // the run's store, installed by the app; not owned
 };

@@ -59,14 +59,26 @@ UiRect Image::DrawRect() const {
   return UiRect{area.Center() - size * 0.5f, size};
 }
 
+namespace {
+
+// Plain quads come from the text atlas's solid block when there is one, so a panel and its
+// labels are one batch.
+std::shared_ptr<const UiTexture> SolidTexture(const std::shared_ptr<const Font>& font) {
+  return font != nullptr ? font->Atlas() : UiTexture::White();
+}
+
+}  // namespace
+
+void Image::ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const {
+  out.push_back(SolidTexture(FontLibrary::Get(false)));
+  if (const auto set = ActiveSpriteSet()) out.push_back(set->Texture());
+}
+
 void Image::PopulateMesh(UiMeshBuilder& builder) const {
   const UiRect area = DrawRect();
   const Color shown{color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
-  // Plain quads come from the text atlas's solid block when there is one, so a panel and its
-  // labels are one batch.
   const std::shared_ptr<const Font> font = FontLibrary::Get(false);
-  const std::shared_ptr<const UiTexture>& solid =
-      font != nullptr ? font->Atlas() : UiTexture::White();
+  const std::shared_ptr<const UiTexture> solid = SolidTexture(font);
   const Vec2 solidMin = font != nullptr ? font->SolidUv() : Vec2(0.0f);
   const Vec2 solidMax = font != nullptr ? font->SolidUv() : Vec2(1.0f);
   if (shadowColor.a > 0.0f) {

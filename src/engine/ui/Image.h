@@ -41,6 +41,7 @@ class Image final : public Graphic, public IUiDrawable {
   UiRect DrawRect() const;
 
   void PopulateMesh(UiMeshBuilder& builder) const override;
+  void ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const override;
   /// Loads the `spriteSet` asset, so a panel first shown in play (the results) paints nothing.
   void OnEnterScene() override;
 

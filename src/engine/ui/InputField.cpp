@@ -245,6 +245,10 @@ int InputField::IndexAt(Vec2 screen, const Camera* camera) const {
   return best;
 }
 
+void InputField::ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const {
+  out.push_back(UiTexture::White());
+}
+
 void InputField::PopulateMesh(UiMeshBuilder& builder) const {
   const Text* label = textComponent.Get();
   if (!focused || anchor == caret || label == nullptr) return;

@@ -87,6 +87,7 @@ class InputField final : public Behaviour,
   void OnDrag(const PointerEvent& event) override;
   /// The selection's shading.
   void PopulateMesh(UiMeshBuilder& builder) const override;
+  void ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const override;
 
  private:
   std::string Cut(std::string value) const;

@@ -80,6 +80,11 @@ float Text::PreferredWidth() const {
   return MeasureText(*font, cache.items, Style(), sprites.get());
 }
 
+void Text::ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const {
+  if (const auto font = GetFont()) out.push_back(font->Atlas());
+  if (const auto sprites = Sprites()) out.push_back(sprites->Texture());
+}
+
 void Text::PopulateMesh(UiMeshBuilder& builder) const {
   const auto font = GetFont();
   if (font == nullptr || text.empty()) return;

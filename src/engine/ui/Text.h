@@ -55,6 +55,7 @@ class Text : public Graphic, public IUiDrawable {
   float PreferredWidth() const;
 
   void PopulateMesh(UiMeshBuilder& builder) const override;
+  void ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const override;
   /// Takes room for laying out its text, so a panel's labels first shown in play (the results)
   /// lay out without allocating.
   void OnEnterScene() override;

@@ -146,6 +146,26 @@ std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene) {
   return canvases;
 }
 
+namespace {
+
+void ListTexturesBelow(const SceneObject& object,
+                       std::vector<std::shared_ptr<const UiTexture>>& out) {
+  for (const auto& component : object.Components()) {
+    if (const auto* drawable = dynamic_cast<const IUiDrawable*>(component.get()))
+      drawable->ListTextures(out);
+  }
+  for (const Transform* child : object.GetTransform().Children())
+    ListTexturesBelow(child->GetObject(), out);
+}
+
+}  // namespace
+
+void ListUiTextures(const Scene& scene, std::vector<std::shared_ptr<const UiTexture>>& out) {
+  for (const SceneObject* root : scene.Roots()) {
+    if (root != nullptr) ListTexturesBelow(*root, out);
+  }
+}
+
 void BuildUiDrawList(Scene& scene, UiDrawList& list) {
   list.Clear();
   CollectInDrawOrder(scene, list.canvases);

@@ -88,6 +88,8 @@ class IUiDrawable {
   virtual ~IUiDrawable() = default;
   /// Adds this element's quads, in its own local space.
   virtual void PopulateMesh(UiMeshBuilder& builder) const = 0;
+  /// Appends every texture its quads may sample as it is set up now, shown or not.
+  virtual void ListTextures(std::vector<std::shared_ptr<const UiTexture>>& out) const = 0;
 };
 
 /// The active, enabled canvas layers (root canvases and nested ones that override sorting) in the
@@ -98,5 +100,8 @@ std::vector<Canvas*> CanvasesInDrawOrder(Scene& scene);
 /// one layer parents before children and earlier siblings before later ones (a nested layer's
 /// tree draws with that layer instead). Masks cut what lies below them.
 void BuildUiDrawList(Scene& scene, UiDrawList& list);
+/// Appends the textures every drawable in `scene` may sample, active or not (repeats
+/// included): what a renderer can upload before any of them is first shown.
+void ListUiTextures(const Scene& scene, std::vector<std::shared_ptr<const UiTexture>>& out);
 
 }  // namespace sr

@@ -428,6 +428,36 @@ TEST_F(SceneLoadTest, LoadTakesEffectAtTheEndOfTheFrame) {
   EXPECT_EQ(CountOf(Take(), "N.OnStart"), 1);
 }
 
+// Records what a system finds in the scene when it hears of a load.
+class LoadListener final : public FrameSystem {
+ public:
+  explicit LoadListener(Scene& watched) : scene(watched) {}
+  void SceneLoaded() override {
+    ++loads;
+    sawNew = scene.Find("N") != nullptr;
+    sawOld = scene.Find("Old") != nullptr;
+  }
+  Scene& scene;
+  int loads = 0;
+  bool sawNew = false, sawOld = true;
+};
+
+TEST_F(SceneLoadTest, SystemsHearOfEachLoadOnceTheNewObjectsAreIn) {
+  LoadListener listener(GetScene());
+  GetScene().AddSystem(listener);
+  Create("Old");
+  GetScene().LoadScene("Next");
+  Step();
+  EXPECT_EQ(listener.loads, 1);
+  EXPECT_TRUE(listener.sawNew);
+  EXPECT_FALSE(listener.sawOld);
+  ASSERT_TRUE(GetScene().LoadSceneNow("Next"));
+  EXPECT_EQ(listener.loads, 2);
+  EXPECT_FALSE(GetScene().LoadSceneNow("Broken"));
+  EXPECT_EQ(listener.loads, 2) << "a load that failed changed nothing to make ready for";
+  GetScene().RemoveSystem(listener);
+}
+
 TEST_F(SceneLoadTest, KeptObjectsSurviveWithoutBeingCreatedAgain) {
   SceneObject& keeper = Create("keeper");
   SceneObject& keptChild = Create("keptChild", &keeper.GetTransform());

@@ -140,6 +140,33 @@ TEST_F(StoredSettingsTest, DeleteKeyRemovesOnlyThatKey) {
   EXPECT_EQ(store.GetFloat("B"), 2.0f);
 }
 
+TEST_F(StoredSettingsTest, ReservedKeysHoldNothingUntilWrittenAndStayAsTheyAre) {
+  StoredSettings store(file);
+  store.SetInt("Gold", 40);
+  store.ReserveKeys({"Gold", "MaxAvailableLevel", "AudioVolume", "Unused"});
+  EXPECT_EQ(store.GetInt("Gold"), 40) << "reserving a stored key must keep its value";
+  EXPECT_FALSE(store.HasKey("MaxAvailableLevel"));
+  EXPECT_EQ(store.GetInt("MaxAvailableLevel", 7), 7);
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(nlohmann::json::parse(ReadBytes(file)),
+            nlohmann::json::parse(R"({"floats": {}, "ints": {"Gold": 40}, "version": 1})"));
+
+  store.SetInt("MaxAvailableLevel", 3);
+  store.SetFloat("AudioVolume", 0.5f);
+  store.SetInt("MaxAvailableLevel", 4);
+  store.SetInt("Other", 1);
+  EXPECT_EQ(store.GetInt("MaxAvailableLevel"), 4);
+  EXPECT_EQ(store.GetFloat("AudioVolume"), 0.5f);
+  EXPECT_FALSE(store.HasKey("Unused"));
+  ASSERT_TRUE(store.Flush());
+  const auto reloaded = Reloaded(StoredSettings::LoadResult::Loaded);
+  EXPECT_EQ(reloaded->GetInt("Gold"), 40);
+  EXPECT_EQ(reloaded->GetInt("MaxAvailableLevel"), 4);
+  EXPECT_EQ(reloaded->GetFloat("AudioVolume"), 0.5f);
+  EXPECT_EQ(reloaded->GetInt("Other"), 1);
+  EXPECT_FALSE(reloaded->HasKey("Unused"));
+}
+
 TEST_F(StoredSettingsTest, KeyThatIsNotUtf8IsRefusedWithOneWarning) {
   StoredSettings store(file);
   for (const std::string key : {"\xff", "\xc0\xaf", "\xed\xa0\x80", "ab\xe2\x82"}) {

@@ -42,8 +42,9 @@ GlRenderer::GlRenderer(Scene& owner) : scene(owner) {}
 
 GlRenderer::~GlRenderer() {
   if (!ready) return;
-  for (auto& [mesh, gpu] : meshes)
-    Release(gpu);
+  for (GpuMesh& gpu : meshes) {
+    if (gpu.meshId != 0) Release(gpu);
+  }
   for (auto& [name, id] : textures) {
     if (id != 0) glDeleteTextures(1, &id);
   }
@@ -79,6 +80,7 @@ bool GlRenderer::Initialise() {
 
 void GlRenderer::Render() {
   if (!ready) return;
+  PrepareForScene();
   const Camera* camera = Camera::Main();
   if (camera == nullptr) {
     if (!warnedNoCamera) {
@@ -105,6 +107,7 @@ void GlRenderer::Render() {
 
 void GlRenderer::RenderFrom(const RenderView& view, int width, int height) {
   if (!ready || width <= 0 || height <= 0) return;
+  PrepareForScene();
   ++frame;
   EnsureTarget(width, height);
   queue.Build(scene, view);
@@ -321,8 +324,77 @@ void GlRenderer::UploadParticleAtlas() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void GlRenderer::SceneLoaded() {
+  // The next frame drawn makes ready: a window's first scene loads before its renderer is in
+  // the scene, on a thread of its own, and hears nothing here.
+  sceneToPrepare = true;
+}
+
+void GlRenderer::PrepareForScene() {
+  if (!sceneToPrepare) return;
+  sceneToPrepare = false;
+  const RenderQueue::Capacity most = queue.Reserve(scene);
+  ReserveMeshes(most.meshes);
+  ui.Prepare(scene);
+}
+
+namespace {
+
+size_t SlotOf(uint64_t meshId, size_t mask) {
+  return static_cast<size_t>(meshId * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
+
+}  // namespace
+
+void GlRenderer::ReserveMeshes(size_t count) {
+  size_t size = std::max<size_t>(64, meshes.size());
+  while (size < 2 * (count + 1))
+    size *= 2;
+  if (size == meshes.size()) return;
+  std::vector<GpuMesh> old = std::move(meshes);
+  meshes.assign(size, GpuMesh{});
+  const size_t mask = size - 1;
+  for (const GpuMesh& gpu : old) {
+    if (gpu.meshId == 0) continue;
+    size_t i = SlotOf(gpu.meshId, mask);
+    while (meshes[i].meshId != 0)
+      i = (i + 1) & mask;
+    meshes[i] = gpu;
+  }
+}
+
+GlRenderer::GpuMesh& GlRenderer::MeshSlot(uint64_t meshId) {
+  if (meshes.empty() || (meshCount + 1) * 2 > meshes.size()) ReserveMeshes(meshCount + 1);
+  const size_t mask = meshes.size() - 1;
+  size_t i = SlotOf(meshId, mask);
+  while (meshes[i].meshId != 0 && meshes[i].meshId != meshId)
+    i = (i + 1) & mask;
+  if (meshes[i].meshId == 0) {
+    meshes[i].meshId = meshId;
+    ++meshCount;
+  }
+  return meshes[i];
+}
+
+void GlRenderer::EraseMeshSlot(size_t slot) {
+  // Later members of the run move up into the hole, so every lookup still finds its slot
+  // before the first free one.
+  const size_t mask = meshes.size() - 1;
+  meshes[slot] = GpuMesh{};
+  --meshCount;
+  for (size_t next = (slot + 1) & mask; meshes[next].meshId != 0; next = (next + 1) & mask) {
+    const size_t home = SlotOf(meshes[next].meshId, mask);
+    // Whether `home` lies cyclically in (slot, next]: then the entry stays where it is.
+    const bool stays = slot <= next ? slot < home && home <= next : slot < home || home <= next;
+    if (stays) continue;
+    meshes[slot] = meshes[next];
+    meshes[next] = GpuMesh{};
+    slot = next;
+  }
+}
+
 GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
-  GpuMesh& gpu = meshes[&mesh];
+  GpuMesh& gpu = MeshSlot(mesh.id.Value());
   gpu.lastUsed = frame;
   if (gpu.vao != 0 && gpu.version == mesh.version && gpu.vertexCount == mesh.vertices.size())
     return gpu;
@@ -395,12 +467,14 @@ void GlRenderer::Release(GpuMesh& gpu) {
 }
 
 void GlRenderer::ForgetUnused() {
-  for (auto it = meshes.begin(); it != meshes.end();) {
-    if (frame - it->second.lastUsed > kForgetAfterFrames) {
-      Release(it->second);
-      it = meshes.erase(it);
+  for (size_t i = 0; i < meshes.size();) {
+    GpuMesh& gpu = meshes[i];
+    if (gpu.meshId != 0 && frame - gpu.lastUsed > kForgetAfterFrames) {
+      Release(gpu);
+      // Another copy may move into this slot: look at it again.
+      EraseMeshSlot(i);
     } else {
-      ++it;
+      ++i;
     }
   }
 }

@@ -47,6 +47,11 @@ class GlRenderer final : public FrameSystem {
   /// FrameStage::Render: draws the scene through the main camera into `outputFramebuffer` at
   /// Screen::width × Screen::height. With no main camera only the sky is drawn.
   void Render() override;
+  /// Has the next frame make ready for the scene as loaded: room for what it can draw (see
+  /// RenderQueue::Reserve) and its UI textures uploaded over the frames after, so what a scene
+  /// first shows in play (a panel, a row of effects) finds its storage and textures ready. The
+  /// first frame a renderer draws does the same, for a scene loaded before it was added.
+  void SceneLoaded() override;
   /// Draws the scene from `view` at `width` × `height` pixels.
   void RenderFrom(const RenderView& view, int width, int height);
 
@@ -64,6 +69,7 @@ class GlRenderer final : public FrameSystem {
 
  private:
   struct GpuMesh {
+    uint64_t meshId = 0;  // Mesh::id of what it holds; 0: a free slot
     GLuint vao = 0, vertices = 0, indices = 0;
     GLuint skin = 0;      // bone indices and weights, for skinned meshes
     GLuint emission = 0;  // per-vertex emission, for meshes that have it
@@ -71,7 +77,11 @@ class GlRenderer final : public FrameSystem {
     size_t vertexCount = 0;
     uint64_t lastUsed = 0;
   };
+  void PrepareForScene();
   GpuMesh& Upload(const Mesh& mesh);
+  GpuMesh& MeshSlot(uint64_t meshId);
+  void ReserveMeshes(size_t count);
+  void EraseMeshSlot(size_t slot);
   void ForgetUnused();
   GLuint Texture(const std::string& name);
   void EnsureTarget(int width, int height);
@@ -98,12 +108,17 @@ class GlRenderer final : public FrameSystem {
   GLuint emptyVao = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   int targetWidth = 0, targetHeight = 0;
-  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  // GPU copies by Mesh::id, open addressing with linear probing over a power-of-two table kept
+  // from frame to frame and at most half full: a mesh drawn the first time takes a slot, not
+  // a node from the heap.
+  std::vector<GpuMesh> meshes;
+  size_t meshCount = 0;
   std::unordered_map<std::string, GLuint> textures;  // 0: failed to load, asked once
   FrameStats stats;
   uint64_t frame = 0;
   bool ready = false;
   bool warnedNoCamera = false;
+  bool sceneToPrepare = true;  // a scene was loaded (or none seen yet) since the last frame
 };
 
 }  // namespace sr

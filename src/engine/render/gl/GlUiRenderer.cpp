@@ -138,9 +138,31 @@ GLuint GlUiRenderer::Texture(const UiTexture& texture) {
   return id;
 }
 
+void GlUiRenderer::Prepare(const Scene& scene) {
+  toUpload.clear();
+  ListUiTextures(scene, toUpload);
+  std::sort(toUpload.begin(), toUpload.end(),
+            [](const auto& a, const auto& b) { return a->Id() > b->Id(); });
+  toUpload.erase(std::unique(toUpload.begin(), toUpload.end()), toUpload.end());
+}
+
+bool GlUiRenderer::HasUploaded(const UiTexture& texture) const {
+  return textures.find(texture.Id()) != textures.end();
+}
+
 void GlUiRenderer::Render(Scene& scene, int width, int height) {
   BuildUiDrawList(scene, list);
   Draw(list, width, height);
+  if (!ready) return;
+  // One a frame, after what the frame needed itself: a texture's mipmaps are made on the CPU,
+  // and the first frame is drawn as soon as it can be.
+  while (!toUpload.empty()) {
+    const std::shared_ptr<const UiTexture> next = std::move(toUpload.back());
+    toUpload.pop_back();
+    if (HasUploaded(*next)) continue;
+    Texture(*next);
+    break;
+  }
 }
 
 void GlUiRenderer::Draw(const UiDrawList& drawList, int width, int height) {

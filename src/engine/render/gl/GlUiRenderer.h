@@ -3,7 +3,9 @@
 #include "engine/render/gl/GlApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/gl/GlProgram.h"
 #include "engine/ui/UiMesh.h"
@@ -33,6 +35,12 @@ class GlUiRenderer {
   void Render(Scene& scene, int width, int height);
   /// Draws a ready draw list the same way.
   void Draw(const UiDrawList& list, int width, int height);
+  /// Takes note of every texture the scene's UI may draw, shown or not; each Render after it
+  /// uploads one of those not on the GPU yet, so a panel first shown in play (the results, the
+  /// joystick) finds its textures there and makes no mipmaps in that frame.
+  void Prepare(const Scene& scene);
+  /// Whether `texture` has its copy on the GPU.
+  bool HasUploaded(const UiTexture& texture) const;
 
   /// Draw calls issued by the last Render.
   int LastDrawCalls() const { return drawCalls; }
@@ -43,7 +51,8 @@ class GlUiRenderer {
   gl::GlProgram program;
   GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
   GLint screenUniform = -1, texturesUniform = -1, coverageUniform = -1;
-  std::unordered_map<uint64_t, GLuint> textures;  // by UiTexture::Id()
+  std::unordered_map<uint64_t, GLuint> textures;           // by UiTexture::Id()
+  std::vector<std::shared_ptr<const UiTexture>> toUpload;  // noted by Prepare, last first
   UiDrawList list;
   int drawCalls = 0;
   bool ready = false;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "engine/core/Screen.h"
 #include "engine/platform/OffscreenContext.h"
@@ -109,6 +110,30 @@ TEST_F(GlRendererTest, PlusXIsOnTheRightAndPlusYAtTheTop) {
   EXPECT_TRUE(Near(At(left, kSize / 2), Sky()));
   const Pixel up = At(kSize / 2, top);
   EXPECT_TRUE(up.b > 150 && up.r < 40) << up.r << " " << up.g << " " << up.b;
+}
+
+TEST_F(GlRendererTest, AMeshMadeWhereAFreedOneLayDrawsItsOwnVertices) {
+  // Two quads alike in everything a GPU copy is checked by (version, vertex count) but where
+  // they lie, made one after the other in the same storage, as the heap may place them.
+  // Outlives the test: the scene, torn down after it, frees the last quad.
+  alignas(Mesh) static unsigned char storage[sizeof(Mesh)];
+  auto quadAt = [&](float x) {
+    Mesh* mesh = new (storage) Mesh(Mesh::Build(Primitive::Quad));
+    for (Vertex& vertex : mesh->vertices)
+      vertex.position.x += x;
+    return std::shared_ptr<const Mesh>(mesh, [](const Mesh* gone) { gone->~Mesh(); });
+  };
+  MeshRenderer& quad = Place(Primitive::Quad, Color{1, 0, 0, 1}, Vec3(0), Shading::Unlit);
+  const int right = kSize / 2 + 16, left = kSize / 2 - 16;
+  quad.mesh = quadAt(-1.5f);
+  Frame();
+  ASSERT_TRUE(IsRed(At(left, kSize / 2)));
+  ASSERT_TRUE(Near(At(right, kSize / 2), Sky()));
+  quad.mesh.reset();
+  quad.mesh = quadAt(1.5f);
+  Frame();
+  EXPECT_TRUE(IsRed(At(right, kSize / 2)));
+  EXPECT_TRUE(Near(At(left, kSize / 2), Sky())) << "the freed quad's vertices were drawn";
 }
 
 TEST_F(GlRendererTest, DisabledRendererAndInactiveObjectAreNotSeen) {

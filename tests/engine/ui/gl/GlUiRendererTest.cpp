@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Screen.h"
 #include "engine/platform/OffscreenContext.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask2D.h"
+#include "engine/ui/SpriteSet.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTestSupport.h"
 
@@ -109,6 +112,48 @@ TEST_F(GlUiRendererTest, BlueButtonWithAWhiteLabelOverTheBackground) {
                              {(x0 + x1) / 2, y1 + 4},
                              {2, 2}})
     EXPECT_TRUE(IsBackground(x, y)) << x << "," << y;
+}
+
+TEST_F(GlUiRendererTest, AHiddenPanelsTexturesAreUploadedAheadOneAFrameAndDrawWhenShown) {
+  canvas.renderMode = RenderMode::Overlay;
+  RectTransform& panel = Element(Layout{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  // Each half shows the one sprite of a set of its own: white on the left, grey on the right.
+  std::vector<std::shared_ptr<const UiTexture>> expected;
+  for (const uint8_t shade : {uint8_t{255}, uint8_t{128}}) {
+    std::vector<uint8_t> opaque(8 * 8 * 4, shade);
+    for (size_t alpha = 3; alpha < opaque.size(); alpha += 4)
+      opaque[alpha] = 255;
+    auto texture = std::make_shared<UiTexture>(8, 8, 4, std::move(opaque));
+    const float left = shade == 255 ? 0.0f : 0.5f;
+    RectTransform& half = Element(Layout{{left, 0}, {left + 0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}},
+                                  &panel.GetTransform(), shade == 255 ? "white" : "grey");
+    Image& image = Add<Image>(half.GetObject());
+    Sprite whole;
+    whole.name = "whole";
+    image.SetSpriteSet(std::make_shared<SpriteSet>("half", texture, std::vector<Sprite>{whole}));
+    image.sprite = "whole";
+    expected.push_back(texture);
+  }
+  if (const auto font = FontLibrary::Get(false)) expected.push_back(font->Atlas());
+  panel.GetObject().SetActive(false);
+  Draw();
+  for (const auto& texture : expected)
+    EXPECT_FALSE(ui.HasUploaded(*texture)) << "nothing shown, nothing noted: nothing uploaded";
+
+  ui.Prepare(GetScene());
+  for (size_t frame = 1; frame <= expected.size(); ++frame) {
+    Draw();
+    size_t uploaded = 0;
+    for (const auto& texture : expected)
+      uploaded += ui.HasUploaded(*texture) ? 1 : 0;
+    EXPECT_EQ(uploaded, frame);
+  }
+  panel.GetObject().SetActive(true);
+  Draw();
+  const uint8_t* white = At(kWidth / 4, kHeight / 2);
+  const uint8_t* grey = At(kWidth * 3 / 4, kHeight / 2);
+  EXPECT_GT(white[0], 240);
+  EXPECT_NEAR(grey[0], 128, 8);
 }
 
 TEST_F(GlUiRendererTest, HigherSortOrderDrawsOnTop) {
