@@ -65,6 +65,11 @@ class SceneObject final : public Object {
   template <class T>
   T* GetComponentInParent(bool includeInactive = false) const;
 
+  /// `component` as a T (a base or an interface of its type), or nullptr: a dynamic_cast made
+  /// once per pair of types, then read from the concrete type's table.
+  template <class T>
+  static T* As(Component& component);
+
   /// Every component except the transform, in the order added.
   const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
   /// The hooks its behaviours override, enabled or not (kHook* bits): a pass that finds none it
@@ -75,8 +80,6 @@ class SceneObject final : public Object {
   friend class Scene;
   SceneObject(Scene& owner, std::string objectName);
   Component& Attach(std::unique_ptr<Component> component, uint32_t hooks);
-  template <class T>
-  static T* As(Component& component);
   template <class T, class Visit>
   bool VisitDown(const Visit& visit, bool includeInactive) const;
 

@@ -23,7 +23,7 @@ bool HasHandler(const SceneObject& object) {
   for (const auto& component : object.Components()) {
     if (!component->IsBehaviour()) continue;
     const auto& behaviour = static_cast<const Behaviour&>(*component);
-    if (behaviour.IsActiveAndEnabled() && dynamic_cast<const Handler*>(&behaviour) != nullptr) {
+    if (behaviour.IsActiveAndEnabled() && SceneObject::As<Handler>(*component) != nullptr) {
       return true;
     }
   }
@@ -54,7 +54,7 @@ void Send(const Ref<SceneObject>& target, const Call& call) {
   for (const auto& component : object->Components()) {
     if (!component->IsBehaviour()) continue;
     auto& behaviour = static_cast<Behaviour&>(*component);
-    if (dynamic_cast<Handler*>(&behaviour) == nullptr) continue;
+    if (SceneObject::As<Handler>(behaviour) == nullptr) continue;
     if (count < kInPlace) {
       inPlace[count++] = Ref<Behaviour>(behaviour);
     } else {
@@ -64,7 +64,7 @@ void Send(const Ref<SceneObject>& target, const Call& call) {
   auto deliver = [&](const Ref<Behaviour>& receiver) {
     Behaviour* behaviour = receiver.Get();
     if (behaviour == nullptr || !behaviour->IsActiveAndEnabled()) return;
-    call(*dynamic_cast<Handler*>(behaviour));
+    call(*SceneObject::As<Handler>(*behaviour));
   };
   for (size_t i = 0; i < count; ++i)
     deliver(inPlace[i]);
@@ -82,7 +82,7 @@ void RaycastBelow(const SceneObject& object, Vec2 screen, const Camera* camera,
     if (nested != nullptr && nested->IsActiveAndEnabled() && nested->overrideSorting) return;
   }
   for (const auto& component : object.Components()) {
-    const auto* graphic = dynamic_cast<const Graphic*>(component.get());
+    const Graphic* graphic = SceneObject::As<Graphic>(*component);
     if (graphic == nullptr || !graphic->raycastTarget || !graphic->IsActiveAndEnabled()) continue;
     const RectTransform* rect = object.GetComponent<RectTransform>();
     if (rect != nullptr &&

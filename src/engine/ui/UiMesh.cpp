@@ -109,7 +109,7 @@ void DrawBelow(const SceneObject& object, const Camera* camera, const ScreenClip
   for (const auto& component : object.Components()) {
     if (!component->IsBehaviour()) continue;
     const auto& behaviour = static_cast<const Behaviour&>(*component);
-    const auto* drawable = dynamic_cast<const IUiDrawable*>(&behaviour);
+    const IUiDrawable* drawable = SceneObject::As<IUiDrawable>(*component);
     if (drawable == nullptr || !behaviour.IsActiveAndEnabled()) continue;
     UiMeshBuilder builder(list, object.GetTransform(), camera, clip);
     drawable->PopulateMesh(builder);
