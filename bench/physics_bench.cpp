@@ -305,6 +305,38 @@ void BM_EngineFirstLive(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
+// A scene's objects entering one root at a time, as a scene load attaches them: `count` roots,
+// each a kinematic trigger box with a listener, built detached and then attached. Timed: the
+// attaching only; each root should cost the same at 1,000 as at 10,000 (per_object).
+void BM_EngineSceneEntry(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  EngineScene scene;
+  sr::Scene& live = scene.run.GetScene();
+  std::vector<sr::SceneObject*> roots(static_cast<size_t>(count));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < count; ++i) {
+      sr::SceneObject& root = live.CreateDetached("o");
+      root.GetTransform().SetPosition(PairSpot(i));
+      root.AddComponent<sr::BoxCollider>()->SetTrigger(true);
+      root.AddComponent<sr::RigidBody>()->SetKinematic(true);
+      root.AddComponent<StayCounter>();
+      roots[static_cast<size_t>(i)] = &root;
+    }
+    state.ResumeTiming();
+    for (sr::SceneObject* root : roots)
+      live.Attach(*root);
+    state.PauseTiming();
+    for (sr::SceneObject* root : roots)
+      live.DestroyImmediate(*root);
+    scene.Step();
+    state.ResumeTiming();
+  }
+  state.counters["per_object"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 // --- The same scenes in bare Bullet ---------------------------------------------------------
 
 // Configured as the engine configures Bullet: per-body gravity, no sleeping, explicit AABB
@@ -414,6 +446,26 @@ void BM_BulletTriggerPairs(benchmark::State& state) {
   Report(state, run.steps, run.allocations, static_cast<size_t>(count), scene.TouchingManifolds());
 }
 
+// The same entry in bare Bullet: each trigger's ghost added and given its first box, one at a
+// time, as the engine does for a root that enters.
+void BM_BulletSceneEntry(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<BareScene>();
+    scene->objects.reserve(static_cast<size_t>(count));
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i)
+      scene->world.updateSingleAabb(scene->AddTrigger(PairSpot(i)));
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  state.counters["per_object"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 // Before any Bullet object: both sides then run on the engine's Bullet memory, whose fresh
 // blocks come from the counted operator new.
 struct BulletMemoryFirst {
@@ -430,5 +482,7 @@ BENCHMARK(BM_EngineTriggerPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmar
 BENCHMARK(BM_BulletTriggerPairs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineLevelStart)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineFirstLive)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineSceneEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletSceneEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -147,6 +147,13 @@ std::unique_ptr<btCollisionObject> OwnObject(std::unique_ptr<btCollisionObject> 
   return std::unique_ptr<btCollisionObject>(Renew(object));
 }
 
+// Room for `count` in one of Bullet's arrays, at least doubling what it had: a scene entering one
+// root at a time asks for a little more each time, and exact growth would copy the array each time.
+template <class Array>
+void MakeRoomIn(Array& array, int count) {
+  if (array.capacity() < count) array.reserve(std::max(count, 2 * array.capacity()));
+}
+
 // A compound shape whose child list can be given room before its children come.
 struct RoomyCompound final : btCompoundShape {
   void Reserve(int children) { m_children.reserve(children); }
@@ -157,17 +164,17 @@ struct RoomyCompound final : btCompoundShape {
 // live: the list of moving bodies, the list of manifolds, the solver's bodies.
 struct RoomyWorld final : btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  void ReserveBodies(int count) { m_nonStaticRigidBodies.reserve(count); }
+  void ReserveBodies(int count) { MakeRoomIn(m_nonStaticRigidBodies, count); }
 };
 // The dispatcher also knows the world whose pairs it finds.
 struct RoomyDispatcher final : btCollisionDispatcher {
   RoomyDispatcher(btCollisionConfiguration* configuration, PhysicsWorldImpl& owner)
       : btCollisionDispatcher(configuration), world(owner) {}
-  void ReserveManifolds(int count) { m_manifoldsPtr.reserve(count); }
+  void ReserveManifolds(int count) { MakeRoomIn(m_manifoldsPtr, count); }
   PhysicsWorldImpl& world;
 };
 struct RoomySolver final : btSequentialImpulseConstraintSolver {
-  void ReserveBodies(int count) { m_tmpSolverBodyPool.reserve(count); }
+  void ReserveBodies(int count) { MakeRoomIn(m_tmpSolverBodyPool, count); }
 };
 
 // Grows a pair cache to hold `count` pairs the way it grows itself (its hash tables follow its
@@ -246,9 +253,11 @@ struct BodySlot {
   bool inWorld = false;
   int group = 0, mask = 0;  // broadphase filter it was added with
   bool shapeChanged = true;
-  bool queued = false;   // in dirtyBodies
-  bool dynamic = false;  // simulated, not kinematic
-  bool moved = false;    // placed anew this step: its colliders follow
+  bool queued = false;       // in dirtyBodies
+  bool dynamic = false;      // simulated, not kinematic
+  bool moved = false;        // placed anew this step: its colliders follow
+  bool stockListed = false;  // in stockBodies
+  uint64_t stockSeen = 0;    // the room-making walk that last stocked its compound's pairs
 };
 
 // One touching pair, ordered by the colliders' creation sequences.
@@ -294,6 +303,18 @@ struct PhysicsWorldImpl {
   static inline std::vector<Transform*> treeWalk;
   btManifoldArray pairManifolds;  // one broadphase pair's, while the narrow phase runs
   uint64_t epochSeen = 0;         // the body epoch the colliders were last checked against
+  // Since the colliders were last checked: the bodies that joined (each moved the epoch on once),
+  // whether one left, and whether every collider must be looked at anyway (a new world).
+  std::vector<RigidBody*> joined;
+  bool bodyLeft = false;
+  bool walkAll = true;
+  std::vector<int32_t> finishedBodies;    // bodies redone by the last look (see Mirror)
+  std::vector<btCollisionObject*> boxed;  // objects whose boxes an entry refreshes
+  // Body slots whose compounds have (or had) room for children, so that making room walks those,
+  // not every body; an entry may be listed twice or outlive its compound (see MakeRoom).
+  std::vector<int32_t> stockBodies;
+  uint64_t stockWalks = 0;
+  PhysicsWorld::Work work;
   size_t liveColliders = 0;
   size_t parkedColliders = 0, parkedBodies = 0;
   bool stepping = false;     // inside SimulatePhysics: contact handlers may attach objects
@@ -314,6 +335,8 @@ struct PhysicsWorldImpl {
     freeBodies.reserve(256);
     previous.reserve(256);
     current.reserve(256);
+    joined.reserve(256);
+    finishedBodies.reserve(256);
   }
 
   // Shapes are kept for the world's life, used or not: a level holds a handful of sizes, and a
@@ -378,6 +401,7 @@ struct PhysicsWorldImpl {
     rb.proxy = index;
     rb.settingsChanged = true;
     ++PhysicsRegistry::bodyEpoch;
+    joined.push_back(&rb);
     return index;
   }
 
@@ -395,6 +419,7 @@ struct PhysicsWorldImpl {
     if (slot.dynamic) SetDynamic(static_cast<int32_t>(index), false);
     rb.proxy = -1;
     ++PhysicsRegistry::bodyEpoch;
+    bodyLeft = true;
     ClearBodySlot(index, keep);
     if (keep) {
       rb.parked = static_cast<int32_t>(index);
@@ -619,6 +644,7 @@ struct PhysicsWorldImpl {
       slot.child = body.compound->getNumChildShapes();
       body.compound->addChildShape(ChildPose(collider, body), slot.shape);
       body.children.push_back(index);
+      ListForStock(slot.body);
       MarkBody(slot.body);
       slot.object = std::move(kept);
       return;
@@ -791,6 +817,7 @@ struct PhysicsWorldImpl {
     } else {
       body->children.reserve(body->children.capacity() + 1);
       body->compound->Reserve(body->compound->Room() + 1);
+      ListForStock(static_cast<int32_t>(body - bodies.data()));
     }
   }
 
@@ -844,9 +871,27 @@ struct PhysicsWorldImpl {
     BulletBlockStock stock;
     stock.Hold(sizeof(btDbvtProxy), parked);
     stock.Hold(sizeof(btDbvtNode), 2 * parked);
-    for (const BodySlot& slot : bodies) {
-      if (slot.compound) HoldCompoundPairs(stock, *slot.compound);
+    // Each compound once; entries of slots whose compound went (or that were listed again) go.
+    ++stockWalks;
+    size_t kept = 0;
+    for (int32_t index : stockBodies) {
+      BodySlot& slot = bodies[static_cast<size_t>(index)];
+      ++work.bodySlotVisits;
+      if (!slot.compound || slot.stockSeen == stockWalks) continue;
+      slot.stockSeen = stockWalks;
+      slot.stockListed = true;
+      HoldCompoundPairs(stock, *slot.compound);
+      stockBodies[kept++] = index;
     }
+    stockBodies.resize(kept);
+  }
+
+  // A compound that gained a child or room for one; only such compounds hold blocks.
+  void ListForStock(int32_t index) {
+    BodySlot& slot = bodies[static_cast<size_t>(index)];
+    if (slot.stockListed) return;
+    slot.stockListed = true;
+    stockBodies.push_back(index);
   }
 
   // Bullet's algorithm for a pair with a compound in it keeps three arrays of its own: one
@@ -905,10 +950,26 @@ struct PhysicsWorldImpl {
   void GatherColliders() {
     PhysicsRegistry::TakeTouched(PhysicsRegistry::touchedColliders, colliderWork);
     if (epochSeen != PhysicsRegistry::bodyEpoch) {
-      // Every collider, touched ones included, and already in order.
+      // A body that joins changes only what the colliders below it move with; a scene entering
+      // one root at a time would otherwise look at everything once per root.
+      const bool onlyJoins =
+          !walkAll && !bodyLeft && epochSeen + joined.size() == PhysicsRegistry::bodyEpoch;
       epochSeen = PhysicsRegistry::bodyEpoch;
-      colliderWork.assign(PhysicsRegistry::colliders.begin(), PhysicsRegistry::colliders.end());
-      return;
+      walkAll = bodyLeft = false;
+      if (!onlyJoins) {
+        joined.clear();
+        // Every collider, touched ones included, and already in order.
+        colliderWork.assign(PhysicsRegistry::colliders.begin(), PhysicsRegistry::colliders.end());
+        work.colliderVisits += colliderWork.size();
+        return;
+      }
+      for (RigidBody* rb : joined) {
+        ForEachInTree(rb->GetObject(), [this](Component& component) {
+          if (auto* collider = dynamic_cast<Collider*>(&component))
+            colliderWork.push_back(collider);
+        });
+      }
+      joined.clear();
     }
     ForEachMovedComponent([this](Component& component) {
       if (auto* collider = dynamic_cast<Collider*>(&component)) colliderWork.push_back(collider);
@@ -921,6 +982,7 @@ struct PhysicsWorldImpl {
         colliderWork.push_back(colliders[static_cast<size_t>(index)].collider);
     }
     SortUnique(colliderWork);
+    work.colliderVisits += colliderWork.size();
   }
 
   void Mirror() {
@@ -937,12 +999,13 @@ struct PhysicsWorldImpl {
       }
       gravityChanged = false;
     }
+    finishedBodies.clear();
     for (int32_t index : dirtyBodies) {
       BodySlot& slot = bodies[static_cast<size_t>(index)];
       slot.queued = false;
       if (slot.rb != nullptr) FinishBody(slot);
     }
-    dirtyBodies.clear();
+    finishedBodies.swap(dirtyBodies);
     for (RigidBody* rb : bodyWork) {
       if (rb->proxy >= 0) bodies[static_cast<size_t>(rb->proxy)].moved = false;
     }
@@ -950,6 +1013,46 @@ struct PhysicsWorldImpl {
       t->hasChanged = false;
     toClear.clear();
     Transform::ForgetMoved();
+  }
+
+  // The boxes Bullet's update of every moving object's box would change after the last look:
+  // what it put in or reshaped, the colliders and bodies it moved, the dynamic bodies the last
+  // step moved. Refreshed in the world's order, they change the broadphase as that update would
+  // (an unchanged box changes nothing there), at the cost of what entered.
+  void RefreshLookedAtBoxes() {
+    boxed.clear();
+    for (Collider* collider : colliderWork) {
+      if (collider->proxy < 0) continue;
+      const ColliderSlot& slot = colliders[static_cast<size_t>(collider->proxy)];
+      boxed.push_back(slot.child >= 0 ? bodies[static_cast<size_t>(slot.body)].body.get()
+                                      : slot.object.get());
+    }
+    for (RigidBody* rb : bodyWork) {
+      if (rb->proxy >= 0) boxed.push_back(bodies[static_cast<size_t>(rb->proxy)].body.get());
+    }
+    for (int32_t index : finishedBodies) {
+      const BodySlot& slot = bodies[static_cast<size_t>(index)];
+      if (slot.rb != nullptr) boxed.push_back(slot.body.get());
+    }
+    boxed.erase(std::remove_if(boxed.begin(), boxed.end(),
+                               [](const btCollisionObject* object) {
+                                 return object->getBroadphaseHandle() == nullptr ||
+                                        !object->isActive();
+                               }),
+                boxed.end());
+    auto byPlace = [](const btCollisionObject* x, const btCollisionObject* y) {
+      return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+    };
+    std::sort(boxed.begin(), boxed.end(), byPlace);
+    boxed.erase(std::unique(boxed.begin(), boxed.end()), boxed.end());
+    for (btCollisionObject* object : boxed)
+      world.updateSingleAabb(object);
+    work.boxUpdates += boxed.size();
+  }
+
+  void RefreshAllBoxes() {
+    world.updateAabbs();
+    work.boxUpdates += static_cast<uint64_t>(world.getNumCollisionObjects());
   }
 
   void WriteBack() {
@@ -1370,7 +1473,7 @@ void PhysicsWorld::ObjectsEntered(SceneObject& root) {
   if (impl->stepping || !PhysicsWorldImpl::HoldsPhysics(root)) return;
   if (!PhysicsRegistry::touchedColliders.empty() || !PhysicsRegistry::touchedBodies.empty()) {
     impl->Mirror();
-    impl->world.updateAabbs();
+    impl->RefreshLookedAtBoxes();
   }
   impl->ParkTree(root);
 }
@@ -1399,7 +1502,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   if (!(length > 0.0f) || !(maxDistance > 0.0f) || !std::isfinite(length)) return false;
   // What code moved or added since the last step is put in place first.
   impl->Mirror();
-  impl->world.updateAabbs();
+  impl->RefreshAllBoxes();
   const Vec3 end = origin + direction / length * std::min(maxDistance, 1.0e6f);
   ClosestChildRay ray(ToBt(origin), ToBt(end));
   impl->world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
@@ -1421,6 +1524,10 @@ size_t PhysicsWorld::ColliderCount() const {
 
 size_t PhysicsWorld::PairCount() const {
   return impl->previous.size();
+}
+
+const PhysicsWorld::Work& PhysicsWorld::WorkDone() const {
+  return impl->work;
 }
 
 }  // namespace sr

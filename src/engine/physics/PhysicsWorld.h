@@ -67,6 +67,15 @@ class PhysicsWorld final : public FrameSystem {
   /// Touching pairs found in the last step (events counted, as above).
   size_t PairCount() const;
 
+  /// What the world's looks at the scene have cost since it was made: it should grow with what
+  /// enters, changes or moves, not with what is already there.
+  struct Work {
+    uint64_t colliderVisits = 0;  ///< colliders mirrored, changed or not
+    uint64_t boxUpdates = 0;      ///< Bullet boxes refreshed outside a step
+    uint64_t bodySlotVisits = 0;  ///< body slots walked while making room for what entered
+  };
+  const Work& WorkDone() const;
+
  private:
   static inline PhysicsWorld* current = nullptr;
   std::unique_ptr<PhysicsWorldImpl> impl;

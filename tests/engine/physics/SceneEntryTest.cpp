@@ -95,5 +95,64 @@ TEST_F(SceneEntryTest, ATreeAttachedByAContactHandlerJoinsAtTheNextStep) {
   EXPECT_EQ(World().PairCount(), 4u);
 }
 
+// What attaching one more root costs the world must not depend on how many are there already:
+// a scene load attaches its roots one at a time.
+struct EntryCase {
+  const char* name;
+  void (*fill)(SceneObject& root);
+};
+
+void StaticTile(SceneObject& root) {
+  root.AddComponent<BoxCollider>()->SetSize(Vec3(1.0f, 0.2f, 1.0f));
+}
+void Coin(SceneObject& root) {
+  root.AddComponent<BoxCollider>()->SetTrigger(true);
+}
+void KinematicSensor(SceneObject& root) {
+  root.AddComponent<BoxCollider>()->SetTrigger(true);
+  root.AddComponent<RigidBody>()->SetKinematic(true);
+}
+
+class EntryCostTest : public SceneEntryTest, public ::testing::WithParamInterface<EntryCase> {
+ protected:
+  SceneObject& Root(int i) {
+    SceneObject& object = GetScene().CreateDetached("root" + std::to_string(i));
+    // Rows of touching neighbours, so that entry finds pairs too.
+    object.GetTransform().SetPosition(
+        Vec3(static_cast<float>(i % 10) * 0.9f, 0.0f, static_cast<float>(i / 10) * 3.0f));
+    GetParam().fill(object);
+    return object;
+  }
+  // The world's work for attaching one root after `before` others went in the same way.
+  PhysicsWorld::Work OneMoreAfter(int before) {
+    for (int i = 0; i < before; ++i)
+      GetScene().Attach(Root(i));
+    SceneObject& last = Root(before);
+    const PhysicsWorld::Work start = World().WorkDone();
+    GetScene().Attach(last);
+    const PhysicsWorld::Work end = World().WorkDone();
+    return {end.colliderVisits - start.colliderVisits, end.boxUpdates - start.boxUpdates,
+            end.bodySlotVisits - start.bodySlotVisits};
+  }
+};
+
+TEST_P(EntryCostTest, OneMoreRootCostsTheSameInASmallAndALargeScene) {
+  const PhysicsWorld::Work small = OneMoreAfter(5);
+  EXPECT_GT(small.colliderVisits, 0u) << "the root's collider entered";
+  const PhysicsWorld::Work large = OneMoreAfter(300);
+  EXPECT_EQ(large.colliderVisits, small.colliderVisits);
+  EXPECT_EQ(large.boxUpdates, small.boxUpdates);
+  EXPECT_EQ(large.bodySlotVisits, small.bodySlotVisits);
+  EXPECT_EQ(World().ColliderCount(), 307u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, EntryCostTest,
+                         ::testing::Values(EntryCase{"StaticTile", StaticTile},
+                                           EntryCase{"Coin", Coin},
+                                           EntryCase{"KinematicSensor", KinematicSensor}),
+                         [](const ::testing::TestParamInfo<EntryCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
 }  // namespace
 }  // namespace sr::test
