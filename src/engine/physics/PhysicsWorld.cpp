@@ -337,6 +337,7 @@ struct PhysicsWorldImpl {
     current.reserve(256);
     joined.reserve(256);
     finishedBodies.reserve(256);
+    boxed.reserve(256);  // a tree attached in play refreshes its boxes without allocating
   }
 
   // Shapes are kept for the world's life, used or not: a level holds a handful of sizes, and a
