@@ -324,8 +324,7 @@ void ParticleSystem::Spawn(Drawn& drawn) {
   p.rotation = startRotation.At(random.Value());
   p.rotationSpeed = rotationSpeed.At(random.Value());
   if (!palette.empty()) {
-    const int last = static_cast<int>(palette.size()) - 1;
-    drawn.paletteIndex = random.Range(0, last);
+    drawn.paletteIndex = random.Range(0, static_cast<int>(palette.size()));  // [0, size)
   }
 }
 

@@ -224,6 +224,21 @@ TEST_F(ParticleSystemTest, CurvesHoldTheirEndKeysAndMixBetween) {
   EXPECT_FLOAT_EQ(quarter.g, 0.5f);
 }
 
+TEST_F(ParticleSystemTest, EveryPaletteEntryTintsSomeParticles) {
+  ps.burstCount = 64;
+  ps.maxParticles = 64;
+  ps.palette = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}};
+  ps.Play();
+  ASSERT_EQ(ps.Particles().size(), 64u);
+  for (const Color& entry : ps.palette) {
+    const auto uses = std::count_if(ps.Particles().begin(), ps.Particles().end(),
+                                    [&entry](const auto& p) { return p.tint == entry; });
+    EXPECT_GT(uses, 0) << "a palette entry is never chosen";
+  }
+  for (const ParticleSystem::Particle& p : ps.Particles())
+    EXPECT_NE(std::find(ps.palette.begin(), ps.palette.end(), p.tint), ps.palette.end());
+}
+
 TEST_F(ParticleSystemTest, OverLifeCurvesShapeAParticleFromBirthToDeath) {
   ps.burstCount = 1;
   ps.startSize = 2.0f;
