@@ -5,7 +5,7 @@
 // install. A second, idle run of each level sits on the menu, since a replay leaves it at once.
 //
 //   level_bench [--levels 1,3] [--no-draw] [--runs K] [--menu-frames N] [--results-frames N]
-//               [--worst K]
+//               [--worst K] [--first K] [--pace MS]
 //
 // Times: each headless level is played K times (default 3) and every frame keeps its fastest
 // run, so a busy machine's preemptions drop out while a hitch the game makes (the same frame in
@@ -14,11 +14,17 @@
 // exact and the same in every run. Drawn runs tell the GL driver's allocations (Mesa's
 // llvmpipe compiling a shader variant for a new pipeline state) apart from the game's.
 //
+// Frames run back to back unless --pace gives them a display's rhythm: a frame then starts MS
+// after the one before started, the loop sleeping in between as a player's game does while it
+// waits for the screen. Back to back, a frame finds the caches as the frame before left them;
+// paced, it finds what the machine left after the pause.
+//
 // This is a plain program rather than a Google Benchmark: a level is a fixed sequence of
 // frames, and what matters is each frame (the worst one, the allocating ones), not an average
 // over repetitions.
 #include <epoxy/gl.h>
 #include <execinfo.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "BenchRun.h"
@@ -64,6 +71,7 @@ struct FrameSample {
   uint64_t allocations = 0;        // the game's and the engine's
   uint64_t driverAllocations = 0;  // made inside the GL driver (Mesa compiling shader variants)
   int drawCalls = 0;
+  long minorFaults = 0;  // pages the kernel mapped in on first touch during the frame
   GameScreen screen = GameScreen::Menu;
 };
 
@@ -78,6 +86,12 @@ bool Won() {
   return runner != nullptr && runner->CurrentPlayerState == PlayerController::PlayerState::Won;
 }
 
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 double MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
@@ -86,6 +100,8 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 bool trace = false;
 int64_t showBatchesAt = 0;
 size_t worstListed = 0;  // how many of the slowest frames after the first second to list
+size_t firstListed = 0;  // how many frames after the first to list, in order
+double paceMs = 0;       // a frame starts this long after the one before started; 0: at once
 
 // What the scene pass drew in one frame, draw by draw (for finding what keeps draws apart).
 void ShowBatches(const GlRenderer& renderer) {
@@ -149,7 +165,14 @@ RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64
     const double step = replay != nullptr ? replay->frameStep : kFrame;
     const int64_t frames = (replay != nullptr ? replay->frames : 0) + extraFrames;
     result.frames.reserve(static_cast<size_t>(frames));
+    auto nextStart = std::chrono::steady_clock::now();
     for (int64_t i = 0; i < frames; ++i) {
+      if (paceMs > 0) {
+        std::this_thread::sleep_until(nextStart);
+        nextStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(paceMs));
+      }
+      const long faultsBefore = MinorFaults();
       const auto frameStart = std::chrono::steady_clock::now();
       const uint64_t allocationsBefore = allocationCount.load();
       const uint64_t driverBefore = driverAllocations;
@@ -164,6 +187,7 @@ RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64
       if (draw) glFinish();  // llvmpipe draws lazily; the frame is done when its pixels are
       FrameSample sample;
       sample.ms = MsSince(frameStart);
+      sample.minorFaults = MinorFaults() - faultsBefore;
       sample.driverAllocations = driverAllocations - driverBefore;
       sample.allocations = allocationCount.load() - allocationsBefore - sample.driverAllocations;
       sample.drawCalls = drawing != nullptr ? drawing->DrawCalls() : 0;
@@ -209,8 +233,25 @@ void AddScreens(const RunResult& run, std::array<ScreenFigures, kScreens>& scree
 void KeepFastest(RunResult& best, const RunResult& run) {
   best.firstFrameMs = std::min(best.firstFrameMs, run.firstFrameMs);
   best.won = best.won && run.won;
-  for (size_t i = 0; i < best.frames.size() && i < run.frames.size(); ++i)
+  for (size_t i = 0; i < best.frames.size() && i < run.frames.size(); ++i) {
     best.frames[i].ms = std::min(best.frames[i].ms, run.frames[i].ms);
+    // A page is first touched in one run only (a later run reuses the heap): keep the most.
+    best.frames[i].minorFaults = std::max(best.frames[i].minorFaults, run.frames[i].minorFaults);
+  }
+}
+
+void PrintFrame(const RunResult& run, size_t index, double mean) {
+  const FrameSample& frame = run.frames[index];
+  std::printf("         frame %6zu %10.3f ms %6.1fx mean  %-12s %llu allocs, %ld faults\n",
+              index + 1, frame.ms, frame.ms / mean, kScreenNames[static_cast<size_t>(frame.screen)],
+              static_cast<unsigned long long>(frame.allocations), frame.minorFaults);
+}
+
+// The frames right after the first, in order: the level starting and settling.
+void PrintFirstFrames(const RunResult& run, double mean) {
+  if (firstListed > 0) std::printf("         first frames:\n");
+  for (size_t i = 1; i <= firstListed && i < run.frames.size(); ++i)
+    PrintFrame(run, i, mean);
 }
 
 // The slowest frames after the first second, slowest first: where to look for a hitch in play.
@@ -223,12 +264,8 @@ void PrintWorstFrames(const RunResult& run, double mean) {
   const size_t listed = std::min(worstListed, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(listed), order.end(),
                     [&](size_t a, size_t b) { return run.frames[a].ms > run.frames[b].ms; });
-  for (size_t k = 0; k < listed; ++k) {
-    const FrameSample& frame = run.frames[order[k]];
-    std::printf("         frame %6zu %10.3f ms %6.1fx mean  %-12s %llu allocs\n", order[k] + 1,
-                frame.ms, frame.ms / mean, kScreenNames[static_cast<size_t>(frame.screen)],
-                static_cast<unsigned long long>(frame.allocations));
-  }
+  for (size_t k = 0; k < listed; ++k)
+    PrintFrame(run, order[k], mean);
 }
 
 void PrintTimes(int level, const char* mode, const RunResult& run) {
@@ -255,6 +292,7 @@ void PrintTimes(int level, const char* mode, const RunResult& run) {
               mode, ms.size(), mean, p99, worst, worst / mean, worstAt + 1, settled, settled / mean,
               run.firstFrameMs, run.won ? "won" : "NOT WON");
   PrintWorstFrames(run, mean);
+  PrintFirstFrames(run, mean);
 }
 
 void PrintScreens(int level, const char* mode, const std::array<ScreenFigures, kScreens>& screens) {
@@ -294,6 +332,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       showBatchesAt = std::atoll(argv[++i]);
     } else if (arg == "--worst" && hasValue) {
       worstListed = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
+    } else if (arg == "--first" && hasValue) {
+      firstListed = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
+    } else if (arg == "--pace" && hasValue) {
+      paceMs = std::max(0.0, std::atof(argv[++i]));
     } else if (arg == "--no-draw") {
       options.draw = false;
     } else if (arg == "--levels" && hasValue) {
@@ -322,7 +364,7 @@ int Main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: level_bench [--levels 1,3] [--no-draw] [--runs K] [--menu-frames N>60] "
-                 "[--results-frames N] [--worst K]\n");
+                 "[--results-frames N] [--worst K] [--first K] [--pace MS]\n");
     return 2;
   }
   Log::SetSink([](LogLevel level, std::string_view text) {
@@ -345,6 +387,7 @@ int Main(int argc, char** argv) {
       "Frame times (ms; the replay, then %lld frames on the results panel; headless: "
       "each frame's fastest of %d runs, drawn: one run):\n",
       static_cast<long long>(options.resultsFrames), options.runs);
+  if (paceMs > 0) std::printf("Each frame started %.2f ms after the one before.\n", paceMs);
   std::printf(
       "level  mode     frames       mean        p99      worst  w/mean   at fr  worst>1s  "
       "w/mean  first fr  outcome\n");
