@@ -208,6 +208,7 @@ struct ScreenFigures {
   int64_t frames = 0;        // counted frames (after the warm-up)
   uint64_t allocations = 0;  // in those frames, outside the GL driver
   int64_t allocatingFrames = 0;
+  long minorFaults = 0;  // in those frames
   uint64_t driverAllocations = 0;
   int64_t drawCallSum = 0;  // over every frame of the screen
   int64_t drawnFrames = 0;
@@ -224,6 +225,7 @@ void AddScreens(const RunResult& run, std::array<ScreenFigures, kScreens>& scree
     if (static_cast<int64_t>(i) < kWarmUpFrames) continue;
     ++figures.frames;
     figures.allocations += frame.allocations;
+    figures.minorFaults += frame.minorFaults;
     figures.driverAllocations += frame.driverAllocations;
     if (frame.allocations > 0) ++figures.allocatingFrames;
   }
@@ -301,10 +303,10 @@ void PrintScreens(int level, const char* mode, const std::array<ScreenFigures, k
     if (f.drawnFrames == 0) continue;
     const double perFrame =
         f.frames > 0 ? static_cast<double>(f.allocations) / static_cast<double>(f.frames) : 0.0;
-    std::printf("%5d  %-8s %-12s %7lld %9.2f %9llu %10lld", level, mode, kScreenNames[s],
+    std::printf("%5d  %-8s %-12s %7lld %9.2f %9llu %10lld %7ld", level, mode, kScreenNames[s],
                 static_cast<long long>(f.frames), perFrame,
                 static_cast<unsigned long long>(f.allocations),
-                static_cast<long long>(f.allocatingFrames));
+                static_cast<long long>(f.allocatingFrames), f.minorFaults);
     if (f.maxDrawCalls > 0) {
       std::printf(" %7.1f %5d %7llu",
                   static_cast<double>(f.drawCallSum) / static_cast<double>(f.drawnFrames),
@@ -413,11 +415,12 @@ int Main(int argc, char** argv) {
   }
   std::printf(
       "\nHeap allocations per frame after the first %lld frames of each run (the GL "
-      "driver's own, inside Mesa, counted apart), and draw calls per frame (every frame), by "
-      "screen:\n",
+      "driver's own, inside Mesa, counted apart), the pages the kernel mapped in during those "
+      "frames (faults; headless: the most of any run, frame by frame), and draw calls per frame "
+      "(every frame), by screen:\n",
       static_cast<long long>(kWarmUpFrames));
   std::printf(
-      "level  mode     screen        frames  allocs/fr    allocs  alloc frs  draws   "
+      "level  mode     screen        frames  allocs/fr    allocs  alloc frs  faults  draws   "
       "max  driver\n");
   for (size_t l = 0; l < options.levels.size(); ++l) {
     for (size_t m = 0; m < modes.size(); ++m)

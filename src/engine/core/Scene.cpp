@@ -12,6 +12,24 @@ Behaviour* AsBehaviour(Component* component) {
   return component->IsBehaviour() ? static_cast<Behaviour*>(component) : nullptr;
 }
 
+// Writes the stack a frame may reach once a page, before the thread's first frame, so that the
+// kernel maps it then and not in the middle of a level: a level's first physics step and its
+// first slow motion went 12-16 KiB deeper than anything the load had, a fault for each page.
+// WebAssembly's stack is ordinary memory, there from the start.
+void MapFrameStack() {
+#ifndef __EMSCRIPTEN__
+  static thread_local bool mapped = false;
+  if (mapped) return;
+  mapped = true;
+  constexpr size_t kReach = 128 * 1024;
+  constexpr size_t kPage = 4096;
+  unsigned char reach[kReach];
+  volatile unsigned char* const page = reach;  // the writes are the point: keep every one
+  for (size_t at = 0; at < kReach; at += kPage)
+    page[at] = 0;
+#endif
+}
+
 }  // namespace
 
 Scene::Scene() {
@@ -28,6 +46,7 @@ Scene::~Scene() {
 
 // Runs the stages in the order FrameStage declares them.
 void Scene::Tick(double realDelta) {
+  MapFrameStack();
   const double real = std::max(0.0, realDelta);
   const double game = std::min(real, static_cast<double>(Time::maximumDeltaTime)) *
                       static_cast<double>(std::max(0.0f, Time::timeScale));

@@ -147,6 +147,15 @@ std::unique_ptr<btCollisionObject> OwnObject(std::unique_ptr<btCollisionObject> 
   return std::unique_ptr<btCollisionObject>(Renew(object));
 }
 
+// Room for `count` that is written once as it is made, so that the kernel maps its pages now and
+// not in the step that first holds that many (the contact pairs of a row of pushes, mid-level:
+// a fault a page).
+template <class T>
+void MapRoom(std::vector<T>& list, size_t count) {
+  list.resize(count);
+  list.clear();
+}
+
 // Room for `count` in one of Bullet's arrays, at least doubling what it had: a scene entering one
 // root at a time asks for a little more each time, and exact growth would copy the array each time.
 template <class Array>
@@ -326,18 +335,18 @@ struct PhysicsWorldImpl {
     world.setForceUpdateAllAabbs(false);
     dispatcher.setNearCallback(&NearCallback);
     pairManifolds.reserve(64);  // a compound pair's manifolds, so that gathering them never grows
-    toClear.reserve(256);
-    dirtyBodies.reserve(256);
-    dynamicBodies.reserve(256);
-    bodyWork.reserve(256);
-    colliderWork.reserve(256);
-    freeColliders.reserve(256);  // a coin picked up mid-level frees its slot without allocating
-    freeBodies.reserve(256);
-    previous.reserve(256);
-    current.reserve(256);
-    joined.reserve(256);
-    finishedBodies.reserve(256);
-    boxed.reserve(256);  // a tree attached in play refreshes its boxes without allocating
+    MapRoom(toClear, 256);
+    MapRoom(dirtyBodies, 256);
+    MapRoom(dynamicBodies, 256);
+    MapRoom(bodyWork, 256);
+    MapRoom(colliderWork, 256);
+    MapRoom(freeColliders, 256);  // a coin picked up mid-level frees its slot without allocating
+    MapRoom(freeBodies, 256);
+    MapRoom(previous, 256);
+    MapRoom(current, 256);
+    MapRoom(joined, 256);
+    MapRoom(finishedBodies, 256);
+    MapRoom(boxed, 256);  // a tree attached in play refreshes its boxes without allocating
   }
 
   // Shapes are kept for the world's life, used or not: a level holds a handful of sizes, and a
