@@ -109,6 +109,7 @@ bool GuiLayer::WantsPress(Vec2 windowPoint) const {
         windowPoint.y < area.max.y)
       return true;
   }
+  if (!framed) return false;  // ImGui's wish dates from the last pass that drew
   ImGui::SetCurrentContext(context);
   return ImGui::GetIO().WantCaptureMouse;
 }
@@ -127,10 +128,7 @@ void GuiLayer::FeedPointer() {
 
 void GuiLayer::BeginGuiPass() {
   if (!ready) return;
-  ImGui::SetCurrentContext(context);
-  ImGui_ImplOpenGL3_NewFrame();
-  FeedPointer();
-  ImGui::NewFrame();
+  framed = false;
   areas.clear();
   openAreas = 0;
   implicitArea = false;
@@ -139,10 +137,26 @@ void GuiLayer::BeginGuiPass() {
   Gui::SetBackend(this);
 }
 
+// The ImGui frame opens at the pass's first control: a pass that draws nothing (the usual one)
+// leaves ImGui, its GL objects and its font atlas alone, and the first frame does not wait for
+// them.
+void GuiLayer::EnsureFrame() {
+  if (framed) return;
+  framed = true;
+  ImGui::SetCurrentContext(context);
+  ImGui_ImplOpenGL3_NewFrame();
+  FeedPointer();
+  ImGui::NewFrame();
+}
+
 void GuiLayer::EndGuiPass() {
   if (!ready) return;
-  ImGui::SetCurrentContext(context);
   Gui::SetBackend(nullptr);
+  if (!framed) {
+    pressLatched = false;  // a press no control saw is over
+    return;
+  }
+  ImGui::SetCurrentContext(context);
   while (openAreas > 0)
     EndArea();
   if (implicitArea) CloseArea();
@@ -152,6 +166,7 @@ void GuiLayer::EndGuiPass() {
 }
 
 void GuiLayer::BeginArea(const GuiRect& pixels) {
+  EnsureFrame();
   const Vec2 scale = pixelsPerPoint;
   ImGui::SetNextWindowPos(ImVec2(pixels.x / scale.x, pixels.y / scale.y), ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(pixels.width / scale.x, pixels.height / scale.y),
@@ -177,6 +192,7 @@ void GuiLayer::CloseArea() {
 
 // Controls outside any area stack in a default area at the top-left corner, fitted to them.
 void GuiLayer::EnsureArea() {
+  EnsureFrame();
   if (openAreas > 0 || implicitArea) return;
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
   ImGui::Begin("##area-default", nullptr, kAreaFlags | ImGuiWindowFlags_AlwaysAutoResize);

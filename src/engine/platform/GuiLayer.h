@@ -12,9 +12,9 @@ struct ImGuiContext;
 namespace sr {
 
 /// The immediate-mode GUI of a window or canvas: a Dear ImGui context over OpenGL (ES) 3 that
-/// draws the game's Gui calls. When the frame's GUI pass begins it opens an ImGui frame and
-/// installs itself as the Gui backend; when the pass ends it draws the result over the picture
-/// the renderer made.
+/// draws the game's Gui calls. During the frame's GUI pass it is the Gui backend; the pass's
+/// first control opens an ImGui frame, and when the pass ends that frame is drawn over the
+/// picture the renderer made. A pass without controls draws nothing and costs ImGui nothing.
 ///
 /// The platform tells it the view's size (SetView) and hands it the pointer in view points, so
 /// events pushed by tests and real ones behave alike on every platform. Every layout area becomes
@@ -63,6 +63,7 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   void LoadFont();
   void ApplyStyle();
   void FeedPointer();
+  void EnsureFrame();
   void EnsureArea();
   void CloseArea();
   void PrepareControl(const GuiStyle& style, Color tint, int colours);
@@ -76,6 +77,7 @@ class GuiLayer final : public FrameSystem, public GuiBackend {
   Vec2 pointer{-1.0e30f};     // last known pointer position, window points; far away = none
   bool pointerDown = false;
   bool pressLatched = false;  // a press came since the last pass: it lasts at least one pass
+  bool framed = false;        // the running (or last) pass opened an ImGui frame
 
   int openAreas = 0;          // areas begun and not yet ended in this pass
   bool implicitArea = false;  // controls outside any area landed in a fitted default area

@@ -316,7 +316,10 @@ void FontLibrary::BakeAhead() {
     baking.wait();
   bakingAhead.clear();
   for (const std::filesystem::path& file : {regular, bold})
-    bakingAhead.push_back(std::async(std::launch::async, [file] { Baked(file); }));
+    bakingAhead.push_back(std::async(std::launch::async, [file] {
+      // The window that the face is baked ahead of uploads its atlas in its first frame.
+      if (const std::shared_ptr<const Font> font = Baked(file)) font->Atlas()->MipLevels();
+    }));
 }
 
 std::shared_ptr<const Font> FontLibrary::Load(bool bold) {

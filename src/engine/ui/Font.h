@@ -92,8 +92,8 @@ class FontLibrary {
   /// Where `file` was found, or an empty path.
   static std::filesystem::path Resolve(const std::string& file);
   /// Starts baking the running assets' regular and bold faces, each on a thread of its own, so
-  /// that Get finds them baked (the desktop starts it while its GL driver loads). Only where the
-  /// platform has threads.
+  /// that Get finds them baked (the desktop starts it while its GL driver loads), their atlases'
+  /// mipmap levels made too. Only where the platform has threads.
   static void BakeAhead();
   /// The file of the running assets' regular or bold face, as Get would find it; empty when
   /// none is found. On the main thread, like Get.

@@ -326,6 +326,8 @@ PaintedSets PaintEvery(const std::filesystem::path& folder, const std::filesyste
           const SpriteSet::Faces faces{FontLibrary::Baked(regular), FontLibrary::Baked(bold)};
           std::string error;
           auto set = SpriteSet::FromJson(file.stem().string(), text, error, &faces);
+          // For the window that the set is painted ahead of, whose first frame uploads it.
+          if (set != nullptr) set->Texture()->MipLevels();
           return Painted{std::move(text), std::move(set)};
         }));
   }

@@ -76,9 +76,9 @@ class SpriteSets {
   /// Makes `set` findable under its name for this run (replacing any loaded one).
   static void Add(std::shared_ptr<const SpriteSet> set);
   /// Starts reading and painting every set in `<assetsDir>/sprites`, each on a thread of its
-  /// own, so that the sets a scene asks for later are painted by then (the desktop starts it while
-  /// its GL driver loads). Get takes a set painted ahead only while its file reads the same. Only
-  /// where the platform has threads.
+  /// own, so that the sets a scene asks for later are painted by then, their textures' mipmap
+  /// levels made too (the desktop starts it while its GL driver loads). Get takes a set painted
+  /// ahead only while its file reads the same. Only where the platform has threads.
   static void PaintAhead(const std::filesystem::path& assetsDir);
 };
 

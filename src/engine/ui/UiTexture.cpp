@@ -11,6 +11,11 @@ std::atomic<uint64_t> nextTextureId{1};
 UiTexture::UiTexture(int w, int h, int c, std::vector<uint8_t> data)
     : width(w), height(h), channels(c), pixels(std::move(data)), id(nextTextureId++) {}
 
+const std::vector<MipLevel>& UiTexture::MipLevels() const {
+  std::call_once(mipsMade, [this] { mips = MipChain(pixels.data(), width, height, channels); });
+  return mips;
+}
+
 std::shared_ptr<const UiTexture> UiTexture::White() {
   // Immutable and shared by every run: nothing in it can carry state between tests.
   static const std::shared_ptr<const UiTexture> white =

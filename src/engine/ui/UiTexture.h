@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include "engine/render/MipChain.h"
 
 namespace sr {
 
 /// Pixels that UI quads sample: a font atlas (one channel, coverage) or a sprite sheet (RGBA).
 /// Immutable once made; renderers key their GPU copies by `Id()`, which is never reused.
+/// Its mipmap levels are made once, on whichever thread first asks (a painter that paints
+/// ahead of a window asks at once, so the window's first frame need not).
 class UiTexture {
  public:
   /// Takes `pixels` (rows top first, `channels` bytes each; channels is 1 or 4).
@@ -21,6 +26,8 @@ class UiTexture {
   /// 1: coverage in the red channel, drawn as white with that alpha; 4: RGBA.
   int Channels() const { return channels; }
   const std::vector<uint8_t>& Pixels() const { return pixels; }
+  /// Every mipmap level below Pixels() (MipChain); thread-safe, made at the first call.
+  const std::vector<MipLevel>& MipLevels() const;
   /// Unique for the life of the process.
   uint64_t Id() const { return id; }
 
@@ -30,6 +37,8 @@ class UiTexture {
   int channels;
   std::vector<uint8_t> pixels;
   uint64_t id;
+  mutable std::once_flag mipsMade;
+  mutable std::vector<MipLevel> mips;
 };
 
 }  // namespace sr

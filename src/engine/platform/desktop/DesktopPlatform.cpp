@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -91,6 +92,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     return false;
   }
   sdlStarted = true;
+  StartupTimer::Mark("SDL video");
   if (!ChoseDriverOnPurpose()) {
     error = std::string("cannot open a window: no display answered, and SDL fell back to its '") +
             SDL_GetCurrentVideoDriver() + "' driver, which shows nothing";
@@ -123,7 +125,7 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
 // The window, its context, the renderer and the GUI layer, none of them in the scene yet.
 bool DesktopPlatform::OpenWindow(std::string& error) {
   if (!CreateContext(error)) return false;
-  StartupTimer::Mark("window and GL context");
+  StartupTimer::Mark("GL context");
   SetWindowIcon();
   renderer = std::make_unique<GlRenderer>(runtime.GetScene());
   if (!renderer->Initialise()) {
@@ -136,8 +138,23 @@ bool DesktopPlatform::OpenWindow(std::string& error) {
   return true;
 }
 
-// Desktop GL 3.3 core first; an OpenGL ES 3.0 context (same shaders) where that is all there is.
+// On X11, SDL's GLX path makes a throwaway context of its own (to read GLX's extensions) before
+// the real one, and a driver's context costs as much to make as the driver costs to load; over
+// EGL only the real one is made. EGL first, unless the player chose (SDL_VIDEO_X11_FORCE_EGL),
+// and GLX where EGL is missing or gives no context.
 bool DesktopPlatform::CreateContext(std::string& error) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11" || Set(SDL_HINT_VIDEO_X11_FORCE_EGL))
+    return CreateWindowAndContext(error);
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  if (CreateWindowAndContext(error)) return true;
+  Log::Debug("no GL context over EGL (", error, "); trying GLX");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+  return CreateWindowAndContext(error);
+}
+
+// Desktop GL 3.3 core first; an OpenGL ES 3.0 context (same shaders) where that is all there is.
+bool DesktopPlatform::CreateWindowAndContext(std::string& error) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -158,6 +175,7 @@ bool DesktopPlatform::CreateContext(std::string& error) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
+    StartupTimer::Mark("window");
     glContext = SDL_GL_CreateContext(window);
     if (glContext != nullptr && SDL_GL_MakeCurrent(window, glContext) == 0) {
       gles = attempt.profile == SDL_GL_CONTEXT_PROFILE_ES;

@@ -96,6 +96,7 @@ class DesktopPlatform {
   void Close();
   bool OpenWindow(std::string& error);
   bool CreateContext(std::string& error);
+  bool CreateWindowAndContext(std::string& error);
   std::filesystem::path IconFile() const;
   void SetWindowIcon();
   void UpdateScreenSize();

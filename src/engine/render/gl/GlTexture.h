@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "engine/render/MipChain.h"
 
 namespace sr::gl {
 
@@ -9,5 +12,8 @@ namespace sr::gl {
 /// of by glGenerateMipmap: a driver that draws in software compiles a pipeline of its own for
 /// each format it generates mipmaps in, which cost more at start-up than the whole first frame.
 void UploadMipmapped(int width, int height, int channels, const uint8_t* pixels);
+/// The same with the levels below `pixels` made already (MipChain of `pixels`).
+void UploadMipmapped(int width, int height, int channels, const uint8_t* pixels,
+                     const std::vector<MipLevel>& chain);
 
 }  // namespace sr::gl

@@ -129,7 +129,7 @@ GLuint GlUiRenderer::Texture(const UiTexture& texture) {
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
   gl::UploadMipmapped(texture.Width(), texture.Height(), texture.Channels(),
-                      texture.Pixels().data());
+                      texture.Pixels().data(), texture.MipLevels());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -152,10 +152,13 @@ bool GlUiRenderer::HasUploaded(const UiTexture& texture) const {
 
 void GlUiRenderer::Render(Scene& scene, int width, int height) {
   BuildUiDrawList(scene, list);
+  const size_t uploaded = textures.size();
   Draw(list, width, height);
   if (!ready) return;
-  // One a frame, after what the frame needed itself: a texture's mipmaps are made on the CPU,
-  // and the first frame is drawn as soon as it can be.
+  // One a frame, after what the frame needed itself, and none in a frame that had to upload for
+  // itself (the first, say): a texture's mipmaps are made on the CPU, and such a frame is shown
+  // late already.
+  if (textures.size() != uploaded) return;
   while (!toUpload.empty()) {
     const std::shared_ptr<const UiTexture> next = std::move(toUpload.back());
     toUpload.pop_back();

@@ -30,9 +30,11 @@ constexpr GuiRect kPanel{10.0f, 10.0f, 200.0f, 40.0f};
 constexpr Vec2 kOnButton{110.0f, 24.0f};  // window points, origin top-left
 constexpr Vec2 kOffPanel{200.0f, 400.0f};
 
-// Draws one button in one area each GUI pass and records what the game saw of the touch.
+// Draws one button in one area each GUI pass while shown and records what the game saw of the
+// touch.
 class GuiProbe final : public Behaviour {
  public:
+  bool shown = true;
   int presses = 0;
   int touchDowns = 0;
   int touchUps = 0;
@@ -46,6 +48,7 @@ class GuiProbe final : public Behaviour {
     if (Input::GetTouchUp()) ++touchUps;
   }
   void OnGui() override {
+    if (!shown) return;
     Gui::BeginArea(kPanel);
     if (Gui::Button("Press")) ++presses;
     Gui::EndArea();
@@ -174,6 +177,23 @@ TEST_F(DesktopPlatformTest, APressTheGuiTookKeepsItsDragAndReleaseFromTheGame) {
   EXPECT_EQ(gui.touchUps, 0);
   EXPECT_FALSE(GetInput().TouchHeld());
   EXPECT_EQ(gui.presses, 0);  // released off the button: no press
+}
+
+TEST_F(DesktopPlatformTest, APanelNoLongerDrawnLeavesPressesToTheGameUntilItIsBack) {
+  GuiProbe& gui = Probe();
+  Frame();
+  PushMouse(SDL_MOUSEMOTION, kOnButton);
+  Frame();  // the pointer rests over the panel, which the GUI wants
+  gui.shown = false;
+  Frame();
+  Click(kOnButton);
+  EXPECT_EQ(gui.touchDowns, 1);
+  EXPECT_EQ(gui.presses, 0);
+  gui.shown = true;
+  Frame();
+  Click(kOnButton);
+  EXPECT_EQ(gui.presses, 1);
+  EXPECT_EQ(gui.touchDowns, 1);
 }
 
 TEST_F(DesktopPlatformTest, MouseCopiesOfTouchesAreLeftToTheGui) {
