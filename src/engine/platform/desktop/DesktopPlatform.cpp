@@ -87,6 +87,9 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
         "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  // SDL's X11 driver takes EGL or GLX when its video starts (see CreateContext).
+  eglByChoice = !Set(SDL_HINT_VIDEO_X11_FORCE_EGL);
+  if (eglByChoice) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -140,16 +143,19 @@ bool DesktopPlatform::OpenWindow(std::string& error) {
 
 // On X11, SDL's GLX path makes a throwaway context of its own (to read GLX's extensions) before
 // the real one, and a driver's context costs as much to make as the driver costs to load; over
-// EGL only the real one is made. EGL first, unless the player chose (SDL_VIDEO_X11_FORCE_EGL),
-// and GLX where EGL is missing or gives no context.
+// EGL only the real one is made. So EGL, unless the player chose (SDL_VIDEO_X11_FORCE_EGL), and
+// GLX where EGL is missing or gives no context: SDL's video starts again for it.
 bool DesktopPlatform::CreateContext(std::string& error) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::string_view(driver) != "x11" || Set(SDL_HINT_VIDEO_X11_FORCE_EGL))
-    return CreateWindowAndContext(error);
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (CreateWindowAndContext(error)) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!eglByChoice || driver == nullptr || std::string_view(driver) != "x11") return false;
   Log::Debug("no GL context over EGL (", error, "); trying GLX");
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
   return CreateWindowAndContext(error);
 }
 

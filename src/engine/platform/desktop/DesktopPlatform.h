@@ -123,6 +123,7 @@ class DesktopPlatform {
   void* glContext = nullptr;
   bool gles = false;
   bool sdlStarted = false;
+  bool eglByChoice = false;  // EGL on X11 is our choice, not the player's: GLX may stand in
   std::unique_ptr<GlRenderer> renderer;
   std::unique_ptr<GuiLayer> gui;
 
