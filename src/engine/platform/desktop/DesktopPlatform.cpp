@@ -64,6 +64,7 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 void DesktopPlatform::Close() {
+  driverPreload.Release();
   if (gui != nullptr) runtime.GetScene().RemoveSystem(*gui);
   if (renderer != nullptr) runtime.GetScene().RemoveSystem(*renderer);
   gui.reset();  // GL objects go while their context is still current
@@ -90,8 +91,13 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
   // SDL's X11 driver takes EGL or GLX when its video starts (see CreateContext).
   eglByChoice = !Set(SDL_HINT_VIDEO_X11_FORCE_EGL);
   if (eglByChoice) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  // The driver's EGL loads while SDL connects to the display (a player's GLX may use other
+  // libraries than its EGL: then nothing is loaded ahead).
+  const char* egl = SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+  if (egl == nullptr || std::string_view(egl) != "0") driverPreload.Start();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
+    Close();
     return false;
   }
   sdlStarted = true;
@@ -127,7 +133,9 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
 
 // The window, its context, the renderer and the GUI layer, none of them in the scene yet.
 bool DesktopPlatform::OpenWindow(std::string& error) {
-  if (!CreateContext(error)) return false;
+  const bool created = CreateContext(error);
+  driverPreload.Release();
+  if (!created) return false;
   StartupTimer::Mark("GL context");
   SetWindowIcon();
   renderer = std::make_unique<GlRenderer>(runtime.GetScene());

@@ -8,6 +8,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/platform/FingerSlots.h"
+#include "engine/platform/desktop/DriverPreload.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -124,6 +125,7 @@ class DesktopPlatform {
   bool gles = false;
   bool sdlStarted = false;
   bool eglByChoice = false;  // EGL on X11 is our choice, not the player's: GLX may stand in
+  DriverPreload driverPreload;
   std::unique_ptr<GlRenderer> renderer;
   std::unique_ptr<GuiLayer> gui;
 
