@@ -42,6 +42,18 @@ bool HasDisplay() {
   return Set("SDL_VIDEODRIVER") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
+// A GPU's driver presents a frame over EGL as fast as over GLX. Without one (no render node),
+// Mesa draws in software, and its EGL on X11 sends each frame through the X connection where its
+// GLX puts it into shared memory: several milliseconds a frame.
+bool HasRenderNode() {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
 bool ChoseDriverOnPurpose() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
@@ -89,12 +101,9 @@ bool DesktopPlatform::Open(const DesktopOptions& desktopOptions, std::string& er
     return false;
   }
   // SDL's X11 driver takes EGL or GLX when its video starts (see CreateContext).
-  eglByChoice = !Set(SDL_HINT_VIDEO_X11_FORCE_EGL);
+  eglByChoice = !Set(SDL_HINT_VIDEO_X11_FORCE_EGL) && HasRenderNode();
   if (eglByChoice) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-  // The driver's EGL loads while SDL connects to the display (a player's GLX may use other
-  // libraries than its EGL: then nothing is loaded ahead).
-  const char* egl = SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
-  if (egl == nullptr || std::string_view(egl) != "0") driverPreload.Start();
+  driverPreload.Start();  // while SDL connects to the display
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     Close();
@@ -151,8 +160,9 @@ bool DesktopPlatform::OpenWindow(std::string& error) {
 
 // On X11, SDL's GLX path makes a throwaway context of its own (to read GLX's extensions) before
 // the real one, and a driver's context costs as much to make as the driver costs to load; over
-// EGL only the real one is made. So EGL, unless the player chose (SDL_VIDEO_X11_FORCE_EGL), and
-// GLX where EGL is missing or gives no context: SDL's video starts again for it.
+// EGL only the real one is made. So EGL where there is a GPU, unless the player chose
+// (SDL_VIDEO_X11_FORCE_EGL), and GLX where EGL is missing or gives no context: SDL's video
+// starts again for it.
 bool DesktopPlatform::CreateContext(std::string& error) {
   if (CreateWindowAndContext(error)) return true;
   const char* driver = SDL_GetCurrentVideoDriver();
