@@ -116,6 +116,18 @@ void ShowBatches(const GlRenderer& renderer) {
   }
 }
 
+// Anchors for callgrind, so that one frame can be counted alone: every frame's tick runs through
+// TickFrame and the first frame that ends on the results panel is followed by ResultsShown, so
+// `--zero-before` TickFrame with `--dump-before` ResultsShown dumps the win frame's tick (see
+// bench/README.md). Kept out of line, or there is no function for callgrind to name.
+[[gnu::noinline]] void TickFrame(Runtime& runtime, double step) {
+  runtime.Tick(step);
+}
+
+[[gnu::noinline]] void ResultsShown() {
+  asm volatile("");  // an empty function could be folded into another one
+}
+
 void PrintWhere(std::size_t size) {
   allocationHook = nullptr;  // backtrace may allocate
   if (FromDriver()) ++driverAllocations;
@@ -182,7 +194,7 @@ RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64
       } else if (draw && i >= kWarmUpFrames) {
         allocationHook = CountDriver;
       }
-      runtime.Tick(step);
+      TickFrame(runtime, step);
       allocationHook = nullptr;
       if (draw) glFinish();  // llvmpipe draws lazily; the frame is done when its pixels are
       FrameSample sample;
@@ -192,6 +204,9 @@ RunResult PlayRun(const fs::path& assets, int level, const Replay* replay, int64
       sample.allocations = allocationCount.load() - allocationsBefore - sample.driverAllocations;
       sample.drawCalls = drawing != nullptr ? drawing->DrawCalls() : 0;
       sample.screen = ScreenNow();
+      if (sample.screen == GameScreen::Results &&
+          (result.frames.empty() || result.frames.back().screen != GameScreen::Results))
+        ResultsShown();
       if (drawing != nullptr && i + 1 == showBatchesAt) ShowBatches(drawing->Renderer());
       if (i == 0) result.firstFrameMs = MsSince(start);
       result.frames.push_back(sample);

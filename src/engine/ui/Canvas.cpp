@@ -40,7 +40,9 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
 }
 
 void Canvas::OnCreate() {
-  UpdateLayout();
+  // The rect on this object may have laid the tree out already, if it was created first.
+  PlaceRoot();
+  if (RectTransform* rect = GetComponent<RectTransform>()) rect->EnsureLaidOut();
 }
 
 void Canvas::OnEnable() {
@@ -100,16 +102,19 @@ Vec2 Canvas::CanvasSize() const {
 }
 
 void Canvas::UpdateLayout() {
-  RectTransform* rect = GetComponent<RectTransform>();
-  if (IsRootCanvas()) {
-    const Vec2 pivot = rect != nullptr ? rect->Pivot() : Vec2(0.5f);
-    if (const Camera* camera = RenderCamera()) {
-      PlaceInFrontOf(*camera, pivot, ScaleFactor());
-    } else {
-      PlaceOverlay(pivot, ScaleFactor());
-    }
+  PlaceRoot();
+  if (RectTransform* rect = GetComponent<RectTransform>()) rect->ApplyLayout();
+}
+
+void Canvas::PlaceRoot() {
+  if (!IsRootCanvas()) return;
+  const RectTransform* rect = GetComponent<RectTransform>();
+  const Vec2 pivot = rect != nullptr ? rect->Pivot() : Vec2(0.5f);
+  if (const Camera* camera = RenderCamera()) {
+    PlaceInFrontOf(*camera, pivot, ScaleFactor());
+  } else {
+    PlaceOverlay(pivot, ScaleFactor());
   }
-  if (rect != nullptr) rect->ApplyLayout();
 }
 
 void Canvas::PlaceOverlay(Vec2 pivot, float scale) {

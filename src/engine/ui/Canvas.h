@@ -88,6 +88,8 @@ class Canvas final : public Behaviour {
 
  private:
   static inline RunStatic<std::vector<Canvas*>> enabled;
+  // Places a root canvas's transform (the rects below are left as they are).
+  void PlaceRoot();
   void PlaceOverlay(Vec2 pivot, float scale);
   void PlaceInFrontOf(const Camera& camera, Vec2 pivot, float scale);
 };

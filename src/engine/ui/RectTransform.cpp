@@ -20,7 +20,7 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& type) {
 }
 
 void RectTransform::OnCreate() {
-  ApplyLayout();
+  EnsureLaidOut();
 }
 
 void RectTransform::SetAnchorMin(Vec2 value) {
@@ -52,7 +52,10 @@ void RectTransform::SetAnchoredPosition(Vec2 value) {
 Vec2 RectTransform::Size() const {
   if (const Canvas* canvas = DrivingCanvas()) return canvas->CanvasSize();
   const RectTransform* parentRect = ParentRect();
-  const Vec2 parentSize = parentRect != nullptr ? parentRect->Size() : Vec2(0.0f);
+  return SizeIn(parentRect != nullptr ? parentRect->Size() : Vec2(0.0f));
+}
+
+Vec2 RectTransform::SizeIn(Vec2 parentSize) const {
   return glm::max(parentSize * (anchorMax - anchorMin) + sizeDelta, Vec2(0.0f));
 }
 
@@ -82,28 +85,68 @@ Canvas* RectTransform::DrivingCanvas() const {
 }
 
 void RectTransform::ApplyLayout() {
-  if (const RectTransform* parentRect = ParentRect()) {
+  const RectTransform* parentRect = ParentRect();
+  if (parentRect != nullptr) {
     const UiRect parent = parentRect->Rect();
-    LayOut(&parent);
+    LayOut(&parent, BelowCanvas());
   } else {
-    LayOut(nullptr);
+    LayOut(nullptr, BelowCanvas());
   }
+}
+
+void RectTransform::EnsureLaidOut() {
+  const Canvas* canvas = DrivingCanvas();
+  if (!LaidOutFromParent(ParentRect(), canvas)) {
+    ApplyLayout();
+  } else if (canvas == nullptr) {
+    MoveTo(AnchorIn(laidOutIn));
+  }
+}
+
+// A layout places an element from its parent's rect and its own values alone, so the parent's
+// rect as its own last layout left it stands for the current one: every change to a rect's
+// values lays out its subtree at once, and a resized root canvas is laid out whole at the next
+// UI event stage. Own values written past the setters (the inspector) show as a rect that no
+// longer follows from them.
+bool RectTransform::LaidOutFromParent(const RectTransform* parentRect,
+                                      const Canvas* drivingCanvas) const {
+  if (!laidOut) return false;
+  if (drivingCanvas != nullptr) return laidOutRect.size == drivingCanvas->CanvasSize();
+  const UiRect parent = parentRect != nullptr ? parentRect->laidOutRect : UiRect{};
+  if ((parentRect != nullptr && !parentRect->laidOut) || parent.min != laidOutIn.min ||
+      parent.size != laidOutIn.size)
+    return false;
+  const Vec2 size = SizeIn(parent.size);
+  return laidOutRect.size == size && laidOutRect.min == -pivot * size;
+}
+
+bool RectTransform::BelowCanvas() const {
+  for (const Transform* t = GetTransform().Parent(); t != nullptr; t = t->Parent()) {
+    if (t->GetObject().GetComponent<Canvas>() != nullptr) return true;
+  }
+  return false;
 }
 
 // Hands each child this rect as computed here, so a layout costs one visit per element rather
 // than a walk up to the canvas for every size and anchor it needs.
-void RectTransform::LayOut(const UiRect* parent) {
+void RectTransform::LayOut(const UiRect* parent, bool belowCanvas) {
   Vec2 size;
-  if (const Canvas* canvas = DrivingCanvas()) {
+  // With no canvas above, a canvas here is a root one and drives the rect.
+  const Canvas* canvas = belowCanvas ? nullptr : GetComponent<Canvas>();
+  if (canvas != nullptr) {
     size = canvas->CanvasSize();
   } else {
-    const Vec2 parentSize = parent != nullptr ? parent->size : Vec2(0.0f);
-    size = glm::max(parentSize * (anchorMax - anchorMin) + sizeDelta, Vec2(0.0f));
+    size = SizeIn(parent != nullptr ? parent->size : Vec2(0.0f));
     MoveTo(parent != nullptr ? AnchorIn(*parent) : Vec2(0.0f));
   }
   const UiRect own{-pivot * size, size};
+  laidOut = true;
+  laidOutIn = parent != nullptr ? *parent : UiRect{};
+  laidOutRect = own;
+  const bool childrenBelowCanvas = belowCanvas || canvas != nullptr;
   for (const Transform* child : GetTransform().Children()) {
-    if (auto* childRect = child->GetObject().GetComponent<RectTransform>()) childRect->LayOut(&own);
+    if (auto* childRect = child->GetObject().GetComponent<RectTransform>())
+      childRect->LayOut(&own, childrenBelowCanvas);
   }
 }
 

@@ -39,7 +39,7 @@ struct UiRect {
 class RectTransform final : public Behaviour {
  public:
   static void Describe(TypeBuilder<RectTransform>& type);
-  /// Lays out the loaded values.
+  /// Lays out the loaded values (see EnsureLaidOut).
   void OnCreate() override;
 
   /// Lower-left anchor, a fraction of the parent rect. Default (0.5, 0.5).
@@ -83,10 +83,20 @@ class RectTransform final : public Behaviour {
   /// Writes the Transform's local position from the layout, then lays out the children's rects
   /// (their positions depend on this rect's size and pivot).
   void ApplyLayout();
+  /// ApplyLayout, unless this element was last laid out from the rect its parent has now (a tree
+  /// activated at once is laid out by its topmost element): then only its own position is put
+  /// back where the layout placed it, in case something moved the transform since.
+  void EnsureLaidOut();
 
  private:
   void ApplyOwnPosition();
-  void LayOut(const UiRect* parent);
+  // `belowCanvas`: some ancestor holds a Canvas, so no element below can be a root canvas.
+  void LayOut(const UiRect* parent, bool belowCanvas);
+  bool BelowCanvas() const;
+  // The size this element takes in a parent rect of `parentSize`.
+  Vec2 SizeIn(Vec2 parentSize) const;
+  // Whether the last layout was made from the parent's current rect and the canvas's size.
+  bool LaidOutFromParent(const RectTransform* parentRect, const Canvas* drivingCanvas) const;
   // Puts the pivot at `reference` + anchoredPosition in the parent's space.
   void MoveTo(Vec2 reference);
   // The point of the parent rect that anchoredPosition counts from, in its local space.
@@ -98,6 +108,12 @@ class RectTransform final : public Behaviour {
   Vec2 pivot{0.5f};             ///< fraction of this rect; the point the position places
   Vec2 sizeDelta{100.0f};       ///< size minus the span between the anchors, canvas units
   Vec2 anchoredPosition{0.0f};  ///< pivot minus the anchor reference point, canvas units
+
+  // What the last layout was made from, so that an element created right after its parent laid
+  // it out is not laid out again.
+  bool laidOut = false;
+  UiRect laidOutIn;    // the parent's rect it was handed (empty without a parent rect)
+  UiRect laidOutRect;  // this rect, as handed to the children
 };
 
 }  // namespace sr

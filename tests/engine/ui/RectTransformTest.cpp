@@ -1,6 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Screen.h"
 #include "engine/ui/UiTestSupport.h"
@@ -145,6 +147,81 @@ TEST_F(RectTransformTest, ChildrenFollowTheirParentsLayoutAndTheScreen) {
   ExpectNear(ToScreen(badge.GetWorldCorners()[2]), {570, 1230}, kPixelTolerance,
              "a new screen size is followed once laid out");
   Screen::Reset();
+}
+
+// An inactive panel below the canvas, built as a scene file leaves it: its rects not created
+// yet, laid out by the canvas's passes. When it is activated its elements are created top
+// first; wherever they end up must be where a full layout of the canvas puts them.
+TEST_F(RectTransformTest, AnElementCreatedWithItsPanelSitsWhereAFullLayoutPutsIt) {
+  struct Case {
+    const char* what;
+    void (*change)(RectTransform& panel, RectTransform& row, RectTransform& other);
+  };
+  const Case cases[] = {
+      {"activated as built", [](RectTransform&, RectTransform&, RectTransform&) {}},
+      {"panel resized while inactive",
+       [](RectTransform& panel, RectTransform&, RectTransform&) {
+         panel.SetSizeDelta({-500, -900});
+       }},
+      {"panel pivot and anchors changed while inactive",
+       [](RectTransform& panel, RectTransform&, RectTransform&) {
+         panel.SetPivot({0, 1});
+         panel.SetAnchorMax({0.5f, 1});
+       }},
+      {"row moved under another element",
+       [](RectTransform&, RectTransform& row, RectTransform& other) {
+         row.GetTransform().SetParent(&other.GetTransform(), false);
+       }},
+      {"panel moved under another element",
+       [](RectTransform& panel, RectTransform&, RectTransform& other) {
+         panel.GetTransform().SetParent(&other.GetTransform(), false);
+       }},
+      {"row's transform moved by hand",
+       [](RectTransform&, RectTransform& row, RectTransform&) {
+         row.GetTransform().SetLocalPosition({333, -444, 0});
+       }},
+  };
+  Use(RenderMode::Overlay, 1.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another element of another size and place, laid out and live.
+    RectTransform& other = Element({{0, 0}, {0.5f, 0.5f}, {0, 0}, {-20, -40}, {15, 25}});
+    SceneObject& panelObject = Create("panel", &canvasObject.GetTransform());
+    panelObject.SetActive(false);
+    RectTransform& panel = Add<RectTransform>(panelObject);
+    panel.SetAnchorMin({0, 0});
+    panel.SetAnchorMax({1, 1});
+    panel.SetSizeDelta({-100, -300});
+    RectTransform& row = Add<RectTransform>(Create("row", &panelObject.GetTransform()));
+    row.SetAnchorMin({0, 1});
+    row.SetAnchorMax({1, 1});
+    row.SetPivot({0.5f, 1});
+    row.SetSizeDelta({-40, 120});
+    row.SetAnchoredPosition({0, -30});
+    RectTransform& badge = Add<RectTransform>(Create("badge", &row.GetTransform()));
+    badge.SetAnchorMin({1, 0});
+    badge.SetAnchorMax({1, 0});
+    badge.SetPivot({1, 0});
+    badge.SetSizeDelta({50, 50});
+    canvas.UpdateLayout();  // the UI event stage's pass
+    c.change(panel, row, other);
+    panelObject.SetActive(true);
+
+    const RectTransform* elements[] = {&panel, &row, &badge};
+    std::vector<std::array<Vec3, 4>> created;
+    for (const RectTransform* rect : elements)
+      created.push_back(rect->GetWorldCorners());
+    canvas.UpdateLayout();
+    for (size_t i = 0; i < created.size(); ++i) {
+      const auto corners = elements[i]->GetWorldCorners();
+      for (size_t k = 0; k < corners.size(); ++k) {
+        ExpectNear(ToScreen(created[i][k]), ToScreen(corners[k]), kPixelTolerance,
+                   elements[i]->GetObject().Name().c_str());
+      }
+    }
+    GetScene().DestroyImmediate(panelObject);
+    GetScene().DestroyImmediate(other.GetObject());
+  }
 }
 
 TEST_F(RectTransformTest, ScaleFactorFollowsTheScreenAgainstTheReference) {
