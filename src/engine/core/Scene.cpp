@@ -315,41 +315,52 @@ void Scene::RefreshActive(SceneObject& object) {
 }
 
 // Walks down from an object whose state may have changed. Hooks can change the hierarchy while
-// this runs, so every step checks that the object is still there and still in the state the walk
-// is bringing it to.
-void Scene::SetHierarchyActive(SceneObject& object, bool parentActive) {
+// this runs, so after a hook every step checks that the object is still there and still in the
+// state the walk is bringing it to; where no hook ran (most of a UI tree: rects, images, labels)
+// nothing can have changed, and the checks are left out. Returns whether a hook ran.
+bool Scene::SetHierarchyActive(SceneObject& object, bool parentActive) {
   const bool active = object.inScene && object.activeSelf && parentActive && !object.destroying;
-  if (active == object.activeInHierarchy) return;
+  if (active == object.activeInHierarchy) return false;
   object.activeInHierarchy = active;
   const Ref<SceneObject> self(object);
+  bool ranHooks = false;
   // `self` is checked before the object is read again: a hook may have destroyed it. A hook may
   // also remove a component or child before the current one, shifting the rest down; the walk
   // then starts over, which is safe because members already brought to `active` are left alone.
-  for (size_t i = 0; self != nullptr && i < object.components.size(); ++i) {
-    if (object.activeInHierarchy != active) return;
+  for (size_t i = 0; i < object.components.size(); ++i) {
+    if (object.activeInHierarchy != active) return true;
     Component* component = object.components[i].get();
-    if (component->hearsPresence) component->OnPresenceChanged();
-    Behaviour* behaviour = AsBehaviour(component);
-    if (behaviour == nullptr) continue;
-    if (active) {
-      WakeBehaviour(*behaviour);
-    } else {
-      // Routines first: OnDisable may destroy the behaviour.
-      routines.StopAllOf(*behaviour);
-      GoDormant(*behaviour);
+    bool ran = component->hearsPresence;
+    if (ran) component->OnPresenceChanged();
+    Behaviour* behaviour = ran && self == nullptr ? nullptr : AsBehaviour(component);
+    if (behaviour != nullptr) {
+      if (active) {
+        ran = ran || (behaviour->hooks & (kHookCreate | kHookEnable)) != 0;
+        WakeBehaviour(*behaviour);
+      } else {
+        // Routines first: OnDisable may destroy the behaviour.
+        ran = true;
+        routines.StopAllOf(*behaviour);
+        GoDormant(*behaviour);
+      }
     }
-    if (self != nullptr &&
+    if (!ran) continue;
+    ranHooks = true;
+    if (self == nullptr) return true;
+    if (behaviour != nullptr &&
         (i >= object.components.size() || object.components[i].get() != behaviour))
       i = static_cast<size_t>(-1);
   }
-  for (size_t i = 0; self != nullptr && i < object.transform.children.size(); ++i) {
-    if (object.activeInHierarchy != active) return;
+  for (size_t i = 0; i < object.transform.children.size(); ++i) {
+    if (object.activeInHierarchy != active) return true;
     Transform* child = object.transform.children[i];
-    SetHierarchyActive(child->GetObject(), active);
-    if (self != nullptr &&
-        (i >= object.transform.children.size() || object.transform.children[i] != child))
+    if (!SetHierarchyActive(child->GetObject(), active)) continue;
+    ranHooks = true;
+    if (self == nullptr) return true;
+    if (i >= object.transform.children.size() || object.transform.children[i] != child)
       i = static_cast<size_t>(-1);
   }
+  return ranHooks;
 }
 
 void Scene::WakeBehaviour(Behaviour& behaviour) {

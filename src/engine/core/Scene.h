@@ -114,7 +114,7 @@ class Scene {
   void AddRoot(SceneObject& object);
   void RemoveRoot(SceneObject& object);
   void RefreshActive(SceneObject& object);
-  void SetHierarchyActive(SceneObject& object, bool parentActive);
+  bool SetHierarchyActive(SceneObject& object, bool parentActive);
   void SetInScene(SceneObject& object, bool value);
   void WakeBehaviour(Behaviour& behaviour);
   void GoLive(Behaviour& behaviour);

@@ -224,6 +224,50 @@ TEST_F(SceneTest, BehaviourDestroyingAnEarlierComponentInOnDisable) {
   EXPECT_THAT(Take(), IsEmpty());
 }
 
+// A tree activated at once, whose first child destroys part of it from OnCreate: the walk must
+// stop where the tree went away and go on over what is left, hookless objects included.
+TEST_F(SceneTest, AnOnCreateDestroyingPartOfATreeBeingActivated) {
+  struct Case {
+    const char* destroyed;
+    bool parentLives, laterSiblingCreated;
+  };
+  const Case cases[] = {
+      {"p", false, false},   // the object whose children are being walked
+      {"c", true, false},    // a later sibling, not reached yet
+      {"b", true, true},     // a later sibling with nothing to call, just before c
+      {"a", true, true},     // the child running the hook
+      {"leaf", true, true},  // below the child, not reached yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destroyed);
+    StartRun();
+    SceneObject& p = Create("p");
+    p.SetActive(false);
+    SceneObject& a = Create("a", &p.GetTransform());
+    SceneObject& leaf = Create("leaf", &a.GetTransform());
+    SceneObject& b = Create("b", &p.GetTransform());
+    SceneObject& later = Create("c", &p.GetTransform());
+    Add<HookSpy>(later);
+    SceneObject* doomed = nullptr;
+    for (SceneObject* o : {&p, &a, &leaf, &b, &later}) {
+      if (o->Name() == c.destroyed) doomed = o;
+    }
+    ASSERT_NE(doomed, nullptr);
+    Add<ScriptedSpy>(a).onCreate = [&, doomed](ScriptedSpy&) {
+      GetScene().DestroyImmediate(*doomed);
+    };
+    const Ref<SceneObject> parent(p);
+    Take();
+    p.SetActive(true);
+    EXPECT_EQ(parent != nullptr, c.parentLives);
+    EXPECT_EQ(CountOf(Take(), "c.OnCreate"), c.laterSiblingCreated ? 1 : 0);
+    if (parent != nullptr) {
+      EXPECT_TRUE(p.ActiveInHierarchy());
+    }
+    Step();
+  }
+}
+
 TEST_F(SceneTest, DestroyingTwiceInAFrameDestroysOnce) {
   SceneObject& a = Create("a");
   Add<HookSpy>(a);
