@@ -224,6 +224,34 @@ TEST_F(RectTransformTest, AnElementCreatedWithItsPanelSitsWhereAFullLayoutPutsIt
   }
 }
 
+// A canvas laid out while inactive and first activated after the screen changed, with its two
+// components in either order: the first of them to be created lays it out at the new size.
+TEST_F(RectTransformTest, ACanvasFirstActivatedAfterAResizeIsLaidOutAtTheNewSize) {
+  Use(RenderMode::Overlay, 1.0f);
+  for (bool canvasFirst : {true, false}) {
+    SCOPED_TRACE(canvasFirst ? "canvas first" : "rect first");
+    SceneObject& object = Create("late canvas");
+    object.SetActive(false);
+    Canvas* late = nullptr;
+    if (canvasFirst) late = &Add<Canvas>(object);
+    Add<RectTransform>(object);
+    if (!canvasFirst) late = &Add<Canvas>(object);
+    late->SetScaleFactor(1.0f);  // lays it out, at 1080x1920
+    RectTransform& badge = Add<RectTransform>(Create("badge", &object.GetTransform()));
+    badge.SetAnchorMin({1, 1});
+    badge.SetAnchorMax({1, 1});
+    badge.SetPivot({1, 1});
+    badge.SetSizeDelta({20, 20});
+    Screen::width = 720;
+    Screen::height = 1280;
+    object.SetActive(true);
+    ExpectNear(ToScreen(badge.GetWorldCorners()[2]), {720, 1280}, kPixelTolerance,
+               "the badge in the new screen's top-right corner");
+    Screen::Reset();
+    GetScene().DestroyImmediate(object);
+  }
+}
+
 TEST_F(RectTransformTest, ScaleFactorFollowsTheScreenAgainstTheReference) {
   struct Case {
     int width, height;
