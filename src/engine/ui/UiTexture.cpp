@@ -12,7 +12,10 @@ UiTexture::UiTexture(int w, int h, int c, std::vector<uint8_t> data)
     : width(w), height(h), channels(c), pixels(std::move(data)), id(nextTextureId++) {}
 
 const std::vector<MipLevel>& UiTexture::MipLevels() const {
-  std::call_once(mipsMade, [this] { mips = MipChain(pixels.data(), width, height, channels); });
+  std::call_once(mipsOnce, [this] {
+    mips = MipChain(pixels.data(), width, height, channels);
+    mipsMade.store(true, std::memory_order_release);
+  });
   return mips;
 }
 

@@ -128,8 +128,15 @@ GLuint GlUiRenderer::Texture(const UiTexture& texture) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
-  gl::UploadMipmapped(texture.Width(), texture.Height(), texture.Channels(),
-                      texture.Pixels().data(), texture.MipLevels());
+  // Levels a painter made ahead are used; others are made for this upload and not kept, so a
+  // texture on the GPU keeps no second copy of itself in memory.
+  if (texture.HasMipLevels()) {
+    gl::UploadMipmapped(texture.Width(), texture.Height(), texture.Channels(),
+                        texture.Pixels().data(), texture.MipLevels());
+  } else {
+    gl::UploadMipmapped(texture.Width(), texture.Height(), texture.Channels(),
+                        texture.Pixels().data());
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

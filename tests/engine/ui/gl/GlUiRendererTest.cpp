@@ -156,6 +156,42 @@ TEST_F(GlUiRendererTest, AHiddenPanelsTexturesAreUploadedAheadOneAFrameAndDrawWh
   EXPECT_NEAR(grey[0], 128, 8);
 }
 
+// A texture drawn smaller than it is samples its mipmap levels: the ones a painter made ahead
+// are used as they are, the others are made for the upload and not kept beside the pixels.
+TEST_F(GlUiRendererTest, ATextureDrawnSmallSamplesItsLevelsWhetherMadeAheadOrAtUpload) {
+  canvas.renderMode = RenderMode::Overlay;
+  std::vector<std::shared_ptr<const UiTexture>> textures;
+  for (const float left : {0.0f, 0.5f}) {
+    // A checkerboard of single black and white texels: grey once averaged down.
+    constexpr int kSide = 256;
+    std::vector<uint8_t> checker(kSide * kSide * 4, 255);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        if ((x + y) % 2 == 0) continue;
+        uint8_t* texel = &checker[(static_cast<size_t>(y) * kSide + static_cast<size_t>(x)) * 4];
+        texel[0] = texel[1] = texel[2] = 0;
+      }
+    }
+    auto texture = std::make_shared<UiTexture>(kSide, kSide, 4, std::move(checker));
+    if (left == 0.0f) texture->MipLevels();  // as a painter working ahead of a window does
+    RectTransform& half =
+        Element(Layout{{left, 0.25f}, {left + 0.5f, 0.75f}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    Image& image = Add<Image>(half.GetObject());
+    Sprite whole;
+    whole.name = "whole";
+    image.SetSpriteSet(std::make_shared<SpriteSet>("checker", texture, std::vector<Sprite>{whole}));
+    image.sprite = "whole";
+    textures.push_back(texture);
+  }
+  Draw();
+  for (const int x : {kWidth / 4, kWidth * 3 / 4}) {
+    const uint8_t* grey = At(x, kHeight / 2);
+    EXPECT_NEAR(grey[0], 128, 24) << "at x " << x;
+  }
+  EXPECT_TRUE(textures[0]->HasMipLevels());
+  EXPECT_FALSE(textures[1]->HasMipLevels()) << "levels made for the upload are not kept";
+}
+
 TEST_F(GlUiRendererTest, HigherSortOrderDrawsOnTop) {
   canvas.sortOrder = 1;
   Add<Image>(Element(Layout{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}).GetObject()).color =
