@@ -206,42 +206,40 @@ void ReservePairs(btOverlappingPairCache& cache, btDispatcher& dispatcher, int c
 
 }  // namespace
 
-// A behaviour listening to a collider's contacts, as event delivery found it.
-struct ContactListener {
-  Behaviour* behaviour = nullptr;
-  uint32_t hooks = 0;  // the contact hooks its class overrides
-  uint32_t index = 0;  // its place among its object's components
-};
-
 // What event delivery learned of one collider, good while the stamp it was learned at holds
-// (PhysicsWorldImpl::Stamp): whether the collider still takes part, and the behaviours that
-// listen to it, on its own object and then on its body's object above. A pair then reads the
-// slots and the behaviours it calls, not the colliders, objects and component lists between.
-// One cache line.
+// (PhysicsWorldImpl::Stamp): whether the collider still takes part, the collider itself as the
+// other side of a pair meets it, the handles a hook that changes the scene leaves delivery with,
+// and the behaviours that listen to it, on its own object and then on its body's object above.
+// A stay pair then reads this line of each slot and the behaviours it calls, and nothing else
+// of the slots, colliders, objects and component lists between. One cache line.
 struct ContactCache {
-  static constexpr size_t kListeners = 3;  // more on one collider: delivered without the cache
+  static constexpr size_t kListeners = 2;  // more on one collider: delivered without the cache
   uint64_t stamp = 0;                      // 0: not learned yet
-  uint32_t hooks = 0;                      // the listeners' contact hooks together
-  bool live = false;                       // still takes part (see StillTakesPart)
-  bool overflow = false;                   // more listeners than fit
-  uint8_t own = 0;                         // listeners on its own object, first in the list
+  Collider* collider = nullptr;
+  Handle object, above;  // of its object and of its body's object above it (null: none)
+  Behaviour* listeners[kListeners] = {};
+  uint16_t listenerHooks[kListeners] = {};  // the contact hooks each one's class overrides
+  uint16_t places[kListeners] = {};         // each one's place among its object's components
+  uint16_t hooks = 0;                       // the listeners' contact hooks together
+  bool live = false;                        // still takes part (see StillTakesPart)
+  bool overflow = false;                    // more listeners than fit, or too far down the list
+  uint8_t own = 0;                          // listeners on its own object, first in the list
   uint8_t count = 0;
-  ContactListener listeners[kListeners];
 };
 static_assert(sizeof(ContactCache) <= 64, "a contact cache fits in one cache line");
 
 // One collider in the simulation: either its own collision object (statics, triggers) or a child
 // of its rigid body's compound shape (solids that move with a body).
 struct ColliderSlot {
-  // What pairing and event delivery read, in the slot's first two cache lines, so that a step's
-  // pairs touch the colliders, their bodies and their objects only where a behaviour listens.
+  // What pairing reads, in the slot's first cache line, and what event delivery reads, in its
+  // second, so that a step's pairs touch the colliders, their bodies and their objects only
+  // where a behaviour listens.
   Collider* collider = nullptr;  // null: free
   uint64_t sequence = 0;
   Handle handle;
   SceneObject* above = nullptr;  // its body's object, when that is an ancestor
   int32_t body = -1;             // body slot it moves with, -1: static
   bool trigger = false;
-  Handle objectHandle, aboveHandle;  // of its object and of `above`, learned with `contact`
   alignas(64) ContactCache contact;
   btCollisionShape* shape = nullptr;  // shared, see ShapeKey
   // Its own object (statics, triggers); kept out of the world while the collider is parked or
@@ -328,6 +326,7 @@ struct PhysicsWorldImpl {
   size_t parkedColliders = 0, parkedBodies = 0;
   bool stepping = false;     // inside SimulatePhysics: contact handlers may attach objects
   uint64_t slotChanges = 0;  // colliders put into or taken out of slots (see Stamp)
+  uint64_t foundAt = 0;      // the stamp under which this step's pairs were found
 
   PhysicsWorldImpl() {
     world.setGravity(btVector3(0, 0, 0));
@@ -1158,6 +1157,7 @@ struct PhysicsWorldImpl {
   void Step(float step) {
     Mirror();
     current.clear();
+    foundAt = Stamp();
     world.stepSimulation(step, 0);  // fills `current` (NearCallback)
     WriteBack();
     SortPairs();
@@ -1171,6 +1171,8 @@ struct PhysicsWorldImpl {
   static constexpr uint32_t kContactHooks = kHookTriggerEnter | kHookTriggerStay |
                                             kHookTriggerExit | kHookCollisionBegin |
                                             kHookCollisionEnd;
+  static_assert(kContactHooks <= std::numeric_limits<uint16_t>::max(),
+                "a contact cache keeps the contact hooks in 16 bits");
 
   static uint32_t HookBit(bool trigger, Phase phase) {
     if (trigger) {
@@ -1216,8 +1218,10 @@ struct PhysicsWorldImpl {
   }
 
   // The slot that holds the collider behind `handle`, or -1 when it is in none; `hint` is where
-  // it was when its pair was found, which it nearly always still is.
-  int32_t SlotOf(Handle handle, int32_t hint) const {
+  // it was when its pair was found, which it nearly always still is, and surely is while the
+  // stamp is the one the pair was found under (`found`).
+  int32_t SlotOf(Handle handle, int32_t hint, bool found = false) const {
+    if (found) return hint;
     if (hint >= 0 && static_cast<size_t>(hint) < colliders.size() &&
         colliders[static_cast<size_t>(hint)].handle == handle)
       return hint;
@@ -1233,12 +1237,15 @@ struct PhysicsWorldImpl {
       auto* behaviour = static_cast<Behaviour*>(components[i].get());
       const uint32_t hooks = behaviour->Hooks() & kContactHooks;
       if (hooks == 0) continue;
-      if (cache.count == ContactCache::kListeners) {
+      if (cache.count == ContactCache::kListeners || i > std::numeric_limits<uint16_t>::max()) {
         cache.overflow = true;
         return;
       }
-      cache.listeners[cache.count++] = ContactListener{behaviour, hooks, static_cast<uint32_t>(i)};
-      cache.hooks |= hooks;
+      cache.listeners[cache.count] = behaviour;
+      cache.listenerHooks[cache.count] = static_cast<uint16_t>(hooks);
+      cache.places[cache.count] = static_cast<uint16_t>(i);
+      ++cache.count;
+      cache.hooks = static_cast<uint16_t>(cache.hooks | hooks);
     }
   }
 
@@ -1250,13 +1257,13 @@ struct PhysicsWorldImpl {
     cache = ContactCache{};
     cache.stamp = stamp;
     cache.live = StillTakesPart(slot.collider);
+    cache.collider = slot.collider;
     const SceneObject& object = slot.collider->GetObject();
-    slot.objectHandle = object.GetHandle();
+    cache.object = object.GetHandle();
     Gather(object, cache);
     cache.own = cache.count;
-    slot.aboveHandle = Handle{};
     if (slot.above != nullptr) {
-      slot.aboveHandle = slot.above->GetHandle();
+      cache.above = slot.above->GetHandle();
       Gather(*slot.above, cache);
     }
     return cache;
@@ -1315,46 +1322,50 @@ struct PhysicsWorldImpl {
   // Sends one side's events: the collider's object, then its body's object if that is above it.
   // From the cache while no hook changes anything it holds; from the first hook that does, the
   // rest of the side goes the careful way from where it stopped.
+  // `fresh`: the pair was found in this step, so its slots are still its colliders' while the
+  // stamp has not moved since.
   void DeliverSide(Handle selfHandle, int32_t selfHint, Handle otherHandle, int32_t otherHint,
-                   uint32_t bit) {
-    const int32_t selfSlot = SlotOf(selfHandle, selfHint);
-    const int32_t otherSlot = SlotOf(otherHandle, otherHint);
+                   uint32_t bit, bool fresh) {
+    const uint64_t stamp = Stamp();
+    const bool found = fresh && stamp == foundAt;
+    const int32_t selfSlot = SlotOf(selfHandle, selfHint, found);
+    const int32_t otherSlot = SlotOf(otherHandle, otherHint, found);
     if (selfSlot < 0 || otherSlot < 0) {
       DeliverSideCarefully(selfHandle, otherHandle, bit);
       return;
     }
-    const uint64_t stamp = Stamp();
     const ContactCache& cache = Learned(selfSlot, stamp);
     if (cache.overflow) {
       DeliverSideCarefully(selfHandle, otherHandle, bit);
       return;
     }
     if (!(cache.hooks & bit)) return;
-    const ColliderSlot& slot = colliders[static_cast<size_t>(selfSlot)];
-    Collider& other = *colliders[static_cast<size_t>(otherSlot)].collider;
+    Collider& other = *Learned(otherSlot, stamp).collider;
     for (uint8_t k = 0; k < cache.count; ++k) {
-      const ContactListener listener = cache.listeners[k];
-      if (!(listener.hooks & bit) || !listener.behaviour->IsActiveAndEnabled()) continue;
-      const Handle object = slot.objectHandle, above = slot.aboveHandle;
+      Behaviour& behaviour = *cache.listeners[k];
+      if (!(cache.listenerHooks[k] & bit) || !behaviour.IsActiveAndEnabled()) continue;
+      const Handle object = cache.object, above = cache.above;
       const bool own = k < cache.own;
-      Call(*listener.behaviour, other, bit);
+      const size_t next = cache.places[k] + size_t{1};
+      Call(behaviour, other, bit);
       if (Stamp() == stamp) continue;
       // The slots and `other` may be gone: only the handles copied above are read from here on.
       if (own) {
-        FinishSide(selfHandle, otherHandle, bit, object, listener.index + 1, above, true);
+        FinishSide(selfHandle, otherHandle, bit, object, next, above, true);
       } else {
-        CallHooksFrom(above, otherHandle, bit, listener.index + 1);
+        CallHooksFrom(above, otherHandle, bit, next);
       }
       return;
     }
   }
 
   // Whether both colliders of the pair still take part, as the caches know it.
-  bool BothStillIn(const ContactPair& pair) {
+  bool BothStillIn(const ContactPair& pair, bool fresh) {
     const uint64_t stamp = Stamp();
-    const int32_t a = SlotOf(pair.colliderA, pair.slotA);
+    const bool found = fresh && stamp == foundAt;
+    const int32_t a = SlotOf(pair.colliderA, pair.slotA, found);
     if (a < 0 || !Learned(a, stamp).live) return false;
-    const int32_t b = SlotOf(pair.colliderB, pair.slotB);
+    const int32_t b = SlotOf(pair.colliderB, pair.slotB, found);
     return b >= 0 && Learned(b, stamp).live;
   }
 
@@ -1364,35 +1375,36 @@ struct PhysicsWorldImpl {
     // when the first side's handler disables its collider or destroys its object (a coin that
     // vanishes on touch must still count for the runner that touched it). An old pair whose
     // collider left the world (disabled, deactivated, destroyed) ends silently.
-    if (!BothStillIn(pair)) return;
+    const bool fresh = phase != Phase::Exit;
+    if (!BothStillIn(pair, fresh)) return;
     const uint32_t bit = HookBit(pair.trigger, phase);
-    DeliverSide(pair.colliderA, pair.slotA, pair.colliderB, pair.slotB, bit);
-    DeliverSide(pair.colliderB, pair.slotB, pair.colliderA, pair.slotA, bit);
+    DeliverSide(pair.colliderA, pair.slotA, pair.colliderB, pair.slotB, bit, fresh);
+    DeliverSide(pair.colliderB, pair.slotB, pair.colliderA, pair.slotA, bit, fresh);
   }
 
   // In a large scene each pair would wait on memory in turn; instead the slots of the pair
   // kAhead places on are asked for now, and the behaviours named by the pair half as far on,
   // whose slots were asked for earlier. A cache out of date only asks for the wrong lines.
+  // Inlined by force: GCC takes a function that only prefetches for one without effects and
+  // drops the calls to it before it would inline it, and with them every prefetch.
   static constexpr size_t kAhead = 16;
 
-  void PrefetchSlot(int32_t index) const {
+  [[gnu::always_inline]] void PrefetchSlot(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= colliders.size()) return;
-    const ColliderSlot& slot = colliders[static_cast<size_t>(index)];
-    __builtin_prefetch(&slot);
-    __builtin_prefetch(&slot.contact);
+    __builtin_prefetch(&colliders[static_cast<size_t>(index)].contact);
   }
 
-  void PrefetchListeners(int32_t index) const {
+  [[gnu::always_inline]] void PrefetchListeners(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= colliders.size()) return;
     const ContactCache& cache = colliders[static_cast<size_t>(index)].contact;
     for (size_t k = 0; k < cache.count && k < ContactCache::kListeners; ++k) {
-      const auto* behaviour = reinterpret_cast<const char*>(cache.listeners[k].behaviour);
+      const auto* behaviour = reinterpret_cast<const char*>(cache.listeners[k]);
       __builtin_prefetch(behaviour);                          // its vtable pointer
       __builtin_prefetch(behaviour + sizeof(Behaviour) - 1);  // and its flags
     }
   }
 
-  void PrefetchAhead(size_t j) const {
+  [[gnu::always_inline]] void PrefetchAhead(size_t j) const {
     if (j + kAhead < current.size()) {
       PrefetchSlot(current[j + kAhead].slotA);
       PrefetchSlot(current[j + kAhead].slotB);

@@ -120,8 +120,15 @@ TEST_F(PhysicsTest, TriggerThatGainsABodyMeetsTheStaticItRestsOn) {
   EXPECT_THAT(Take(), ElementsAre("coin.TriggerEnter(tile)"));
 }
 
-// Ways a collider can leave a touching pair; none of them sends an exit.
-enum class Leave { DisableCollider, DeactivateObject, DestroyObject, DestroyColliderNow };
+// Ways a collider can leave a touching pair; none of them sends an exit. A collider destroyed at
+// once and replaced by a new one elsewhere leaves its place in the world to it.
+enum class Leave {
+  DisableCollider,
+  DeactivateObject,
+  DestroyObject,
+  DestroyColliderNow,
+  ReplaceColliderNow
+};
 
 class LeavingTest : public PhysicsTest, public ::testing::WithParamInterface<Leave> {};
 
@@ -148,6 +155,10 @@ TEST_P(LeavingTest, LeavingSendsNoExitAndEndsTheStays) {
     case Leave::DestroyColliderNow:
       GetScene().DestroyImmediate(marker);
       break;
+    case Leave::ReplaceColliderNow:
+      GetScene().DestroyImmediate(marker);
+      Add<ContactSpy>(Box("far", Vec3(50, 0, 0), true).GetObject());
+      break;
   }
   Steps(3);
   EXPECT_THAT(Take(), IsEmpty());
@@ -156,7 +167,8 @@ TEST_P(LeavingTest, LeavingSendsNoExitAndEndsTheStays) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingTest,
                          ::testing::Values(Leave::DisableCollider, Leave::DeactivateObject,
-                                           Leave::DestroyObject, Leave::DestroyColliderNow));
+                                           Leave::DestroyObject, Leave::DestroyColliderNow,
+                                           Leave::ReplaceColliderNow));
 
 TEST_F(PhysicsTest, ReEnabledColliderEntersAgain) {
   BoxCollider& pointer = Box("pointer", Vec3(0, 0, 0), true);

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -136,63 +138,79 @@ TEST_F(ListenerTest, ManyListenersAllHearInComponentOrder) {
   EXPECT_THAT(Take(), ElementsAre("f1.Stay", "f2.Stay", "f3.Stay", "c1.Stay", "c2.Stay"));
 }
 
-// What the pointer's first listener does in its enter hook, and who hears that enter after it.
+// What the pointer's first listener does in its enter hook, and who hears that enter after it
+// when the pointer has three listeners.
 struct DuringCase {
   const char* name;
   std::function<void(ListenerTest&, Ear& second, Ear& markerEar)> act;
   Calls heard;
 };
 
+// Each case with the pointer's third listener and without it: two listeners are kept for a
+// collider, so one hook's change meets the kept listeners in one run and the careful walk over
+// the object's components in the other.
 class ListenerDuringHookTest : public ListenerTest,
-                               public ::testing::WithParamInterface<DuringCase> {};
+                               public ::testing::WithParamInterface<std::tuple<DuringCase, bool>> {
+};
 
 TEST_P(ListenerDuringHookTest, LaterListenersAreThoseOfTheMoment) {
-  const DuringCase& c = GetParam();
+  const auto& [c, third] = GetParam();
   Ear& first = Listen(pointer.GetObject(), "p1");
   Ear& second = Listen(pointer.GetObject(), "p2");
-  Listen(pointer.GetObject(), "p3");
+  if (third) Listen(pointer.GetObject(), "p3");
   Ear& markerEar = Listen(marker.GetObject(), "m");
   first.onEnter = [&] { c.act(*this, second, markerEar); };
+  Calls heard = c.heard;
+  if (!third) heard.erase(std::remove(heard.begin(), heard.end(), "p3.Enter"), heard.end());
   Steps(1);
-  EXPECT_EQ(Take(), c.heard);
+  EXPECT_EQ(Take(), heard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Acts, ListenerDuringHookTest,
-    ::testing::Values(DuringCase{"Nothing",
-                                 [](ListenerTest&, Ear&, Ear&) {},
-                                 {"p1.Enter", "p2.Enter", "p3.Enter", "m.Enter"}},
-                      DuringCase{"DestroysTheNextListener",
-                                 [](ListenerTest& fixture, Ear& second, Ear&) {
-                                   fixture.GetScene().DestroyImmediate(second);
-                                 },
-                                 {"p1.Enter", "p3.Enter", "m.Enter"}},
-                      DuringCase{"DisablesTheNextListener",
-                                 [](ListenerTest&, Ear& second, Ear&) { second.SetEnabled(false); },
-                                 {"p1.Enter", "p3.Enter", "m.Enter"}},
-                      DuringCase{"DestroysTheOtherSidesListener",
-                                 [](ListenerTest& fixture, Ear&, Ear& markerEar) {
-                                   fixture.GetScene().DestroyImmediate(markerEar);
-                                 },
-                                 {"p1.Enter", "p2.Enter", "p3.Enter"}},
-                      DuringCase{"AddsAListenerToTheOtherSide",
-                                 [](ListenerTest&, Ear&, Ear& markerEar) {
-                                   markerEar.GetObject().AddComponent<Ear>()->label = "added";
-                                 },
-                                 {"p1.Enter", "p2.Enter", "p3.Enter", "m.Enter", "added.Enter"}},
-                      // New colliders take slots and a ray mirrors them at once, so the slots move
-                      // under the delivery.
-                      DuringCase{
-                          "BuildsCollidersAndCastsARay",
-                          [](ListenerTest& fixture, Ear&, Ear&) {
-                            for (int i = 0; i < 64; ++i)
-                              fixture.Box("far", Vec3(100.0f + 2.0f * static_cast<float>(i), 0, 0),
-                                          true);
-                            RaycastHit hit;
-                            fixture.World().Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f, hit);
-                          },
-                          {"p1.Enter", "p2.Enter", "p3.Enter", "m.Enter"}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    ::testing::Combine(
+        ::testing::Values(DuringCase{"Nothing",
+                                     [](ListenerTest&, Ear&, Ear&) {},
+                                     {"p1.Enter", "p2.Enter", "p3.Enter", "m.Enter"}},
+                          DuringCase{"DestroysTheNextListener",
+                                     [](ListenerTest& fixture, Ear& second, Ear&) {
+                                       fixture.GetScene().DestroyImmediate(second);
+                                     },
+                                     {"p1.Enter", "p3.Enter", "m.Enter"}},
+                          DuringCase{
+                              "DisablesTheNextListener",
+                              [](ListenerTest&, Ear& second, Ear&) { second.SetEnabled(false); },
+                              {"p1.Enter", "p3.Enter", "m.Enter"}},
+                          DuringCase{"DestroysTheOtherSidesListener",
+                                     [](ListenerTest& fixture, Ear&, Ear& markerEar) {
+                                       fixture.GetScene().DestroyImmediate(markerEar);
+                                     },
+                                     {"p1.Enter", "p2.Enter", "p3.Enter"}},
+                          DuringCase{
+                              "AddsAListenerToTheOtherSide",
+                              [](ListenerTest&, Ear&, Ear& markerEar) {
+                                markerEar.GetObject().AddComponent<Ear>()->label = "added";
+                              },
+                              {"p1.Enter", "p2.Enter", "p3.Enter", "m.Enter", "added.Enter"}},
+                          // New colliders take slots and a ray mirrors them at once, so the slots
+                          // move under the delivery.
+                          DuringCase{"BuildsCollidersAndCastsARay",
+                                     [](ListenerTest& fixture, Ear&, Ear&) {
+                                       for (int i = 0; i < 64; ++i)
+                                         fixture.Box(
+                                             "far",
+                                             Vec3(100.0f + 2.0f * static_cast<float>(i), 0, 0),
+                                             true);
+                                       RaycastHit hit;
+                                       fixture.World().Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0),
+                                                               20.0f, hit);
+                                     },
+                                     {"p1.Enter", "p2.Enter", "p3.Enter", "m.Enter"}}),
+        ::testing::Bool()),
+    [](const auto& param) {
+      return std::string(std::get<0>(param.param).name) +
+             (std::get<1>(param.param) ? "ThreeListeners" : "TwoListeners");
+    });
 
 }  // namespace
 }  // namespace sr::test
