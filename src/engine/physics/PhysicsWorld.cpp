@@ -1404,12 +1404,13 @@ struct PhysicsWorldImpl {
     }
   }
 
+  // Trigger pairs only: a solid pair that stays touching (a pile at rest) sends nothing.
   [[gnu::always_inline]] void PrefetchAhead(size_t j) const {
-    if (j + kAhead < current.size()) {
+    if (j + kAhead < current.size() && current[j + kAhead].trigger) {
       PrefetchSlot(current[j + kAhead].slotA);
       PrefetchSlot(current[j + kAhead].slotB);
     }
-    if (j + kAhead / 2 < current.size()) {
+    if (j + kAhead / 2 < current.size() && current[j + kAhead / 2].trigger) {
       PrefetchListeners(current[j + kAhead / 2].slotA);
       PrefetchListeners(current[j + kAhead / 2].slotB);
     }
