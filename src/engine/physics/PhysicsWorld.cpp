@@ -208,23 +208,25 @@ void ReservePairs(btOverlappingPairCache& cache, btDispatcher& dispatcher, int c
 
 // What event delivery learned of one collider, good while the stamp it was learned at holds
 // (PhysicsWorldImpl::Stamp): whether the collider still takes part, the collider itself as the
-// other side of a pair meets it, the handles a hook that changes the scene leaves delivery with,
-// and the behaviours that listen to it, on its own object and then on its body's object above.
-// A stay pair then reads this line of each slot and the behaviours it calls, and nothing else
-// of the slots, colliders, objects and component lists between. One cache line.
+// other side of a pair meets it, its object's handle, which a hook that changes the scene leaves
+// delivery with, and the behaviours that listen to it, on its own object and then on its body's
+// object above. A stay pair then reads this line of each slot and the behaviours it calls, and
+// nothing else of the slots, colliders, objects and component lists between (the slot's first
+// line too where the collider has a body's object above it). One cache line.
 struct ContactCache {
-  static constexpr size_t kListeners = 2;  // more on one collider: delivered without the cache
+  static constexpr size_t kListeners = 3;  // more on one collider: delivered without the cache
   uint64_t stamp = 0;                      // 0: not learned yet
   Collider* collider = nullptr;
-  Handle object, above;  // of its object and of its body's object above it (null: none)
+  Handle object;  // of its object
   Behaviour* listeners[kListeners] = {};
   uint16_t listenerHooks[kListeners] = {};  // the contact hooks each one's class overrides
-  uint16_t places[kListeners] = {};         // each one's place among its object's components
   uint16_t hooks = 0;                       // the listeners' contact hooks together
+  uint8_t places[kListeners] = {};          // each one's place among its object's components
   bool live = false;                        // still takes part (see StillTakesPart)
   bool overflow = false;                    // more listeners than fit, or too far down the list
   uint8_t own = 0;                          // listeners on its own object, first in the list
   uint8_t count = 0;
+  bool above = false;  // its body's object is above it (the slot's `aboveHandle`)
 };
 static_assert(sizeof(ContactCache) <= 64, "a contact cache fits in one cache line");
 
@@ -240,6 +242,7 @@ struct ColliderSlot {
   SceneObject* above = nullptr;  // its body's object, when that is an ancestor
   int32_t body = -1;             // body slot it moves with, -1: static
   bool trigger = false;
+  Handle aboveHandle;  // of `above`, learned with `contact`
   alignas(64) ContactCache contact;
   btCollisionShape* shape = nullptr;  // shared, see ShapeKey
   // Its own object (statics, triggers); kept out of the world while the collider is parked or
@@ -1237,13 +1240,13 @@ struct PhysicsWorldImpl {
       auto* behaviour = static_cast<Behaviour*>(components[i].get());
       const uint32_t hooks = behaviour->Hooks() & kContactHooks;
       if (hooks == 0) continue;
-      if (cache.count == ContactCache::kListeners || i > std::numeric_limits<uint16_t>::max()) {
+      if (cache.count == ContactCache::kListeners || i > std::numeric_limits<uint8_t>::max()) {
         cache.overflow = true;
         return;
       }
       cache.listeners[cache.count] = behaviour;
       cache.listenerHooks[cache.count] = static_cast<uint16_t>(hooks);
-      cache.places[cache.count] = static_cast<uint16_t>(i);
+      cache.places[cache.count] = static_cast<uint8_t>(i);
       ++cache.count;
       cache.hooks = static_cast<uint16_t>(cache.hooks | hooks);
     }
@@ -1262,8 +1265,10 @@ struct PhysicsWorldImpl {
     cache.object = object.GetHandle();
     Gather(object, cache);
     cache.own = cache.count;
+    slot.aboveHandle = Handle{};
     if (slot.above != nullptr) {
-      cache.above = slot.above->GetHandle();
+      cache.above = true;
+      slot.aboveHandle = slot.above->GetHandle();
       Gather(*slot.above, cache);
     }
     return cache;
@@ -1344,7 +1349,9 @@ struct PhysicsWorldImpl {
     for (uint8_t k = 0; k < cache.count; ++k) {
       Behaviour& behaviour = *cache.listeners[k];
       if (!(cache.listenerHooks[k] & bit) || !behaviour.IsActiveAndEnabled()) continue;
-      const Handle object = cache.object, above = cache.above;
+      const Handle object = cache.object;
+      const Handle above =
+          cache.above ? colliders[static_cast<size_t>(selfSlot)].aboveHandle : Handle{};
       const bool own = k < cache.own;
       const size_t next = cache.places[k] + size_t{1};
       Call(behaviour, other, bit);
@@ -1396,7 +1403,9 @@ struct PhysicsWorldImpl {
 
   [[gnu::always_inline]] void PrefetchListeners(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= colliders.size()) return;
-    const ContactCache& cache = colliders[static_cast<size_t>(index)].contact;
+    const ColliderSlot& slot = colliders[static_cast<size_t>(index)];
+    const ContactCache& cache = slot.contact;
+    if (cache.above) __builtin_prefetch(&slot);  // its body object's handle
     for (size_t k = 0; k < cache.count && k < ContactCache::kListeners; ++k) {
       const auto* behaviour = reinterpret_cast<const char*>(cache.listeners[k]);
       __builtin_prefetch(behaviour);                          // its vtable pointer

@@ -138,6 +138,25 @@ TEST_F(ListenerTest, ManyListenersAllHearInComponentOrder) {
   EXPECT_THAT(Take(), ElementsAre("f1.Stay", "f2.Stay", "f3.Stay", "c1.Stay", "c2.Stay"));
 }
 
+// A hook on the collider's own object that changes the scene: the listeners on its body's
+// object above it still hear, after it.
+TEST_F(ListenerTest, BodysObjectAboveHearsAfterAHookThatChangesTheScene) {
+  SceneObject& character = Create("character");
+  Body(character);
+  Listen(character, "c1");
+  SceneObject& feet = Create("feet", &character.GetTransform());
+  feet.GetTransform().SetLocalPosition(Vec3(0, 0, 10));
+  Add<BoxCollider>(feet).SetTrigger(true);
+  Listen(feet, "f1").onEnter = [this] { Create("made by a hook"); };
+  Box("coin", Vec3(0.5f, 0, 10), true);
+  Calls heard;
+  for (int step = 0; step < 5 && heard.empty(); ++step) {
+    Steps(1);
+    heard = Take();
+  }
+  EXPECT_THAT(heard, ElementsAre("f1.Enter", "c1.Enter"));
+}
+
 // What the pointer's first listener does in its enter hook, and who hears that enter after it
 // when the pointer has three listeners.
 struct DuringCase {
@@ -146,22 +165,23 @@ struct DuringCase {
   Calls heard;
 };
 
-// Each case with the pointer's third listener and without it: two listeners are kept for a
-// collider, so one hook's change meets the kept listeners in one run and the careful walk over
+// Each case without a fourth listener on the pointer and with one: three listeners are kept for
+// a collider, so one hook's change meets the kept listeners in one run and the careful walk over
 // the object's components in the other.
 class ListenerDuringHookTest : public ListenerTest,
                                public ::testing::WithParamInterface<std::tuple<DuringCase, bool>> {
 };
 
 TEST_P(ListenerDuringHookTest, LaterListenersAreThoseOfTheMoment) {
-  const auto& [c, third] = GetParam();
+  const auto& [c, fourth] = GetParam();
   Ear& first = Listen(pointer.GetObject(), "p1");
   Ear& second = Listen(pointer.GetObject(), "p2");
-  if (third) Listen(pointer.GetObject(), "p3");
+  Listen(pointer.GetObject(), "p3");
+  if (fourth) Listen(pointer.GetObject(), "p4");
   Ear& markerEar = Listen(marker.GetObject(), "m");
   first.onEnter = [&] { c.act(*this, second, markerEar); };
   Calls heard = c.heard;
-  if (!third) heard.erase(std::remove(heard.begin(), heard.end(), "p3.Enter"), heard.end());
+  if (fourth) heard.insert(std::find(heard.begin(), heard.end(), "p3.Enter") + 1, "p4.Enter");
   Steps(1);
   EXPECT_EQ(Take(), heard);
 }
@@ -209,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Bool()),
     [](const auto& param) {
       return std::string(std::get<0>(param.param).name) +
-             (std::get<1>(param.param) ? "ThreeListeners" : "TwoListeners");
+             (std::get<1>(param.param) ? "FourListeners" : "ThreeListeners");
     });
 
 }  // namespace
