@@ -52,6 +52,15 @@ class GlUiRendererTest : public CanvasTest {
     const uint8_t* p = At(x, y);
     return p[0] < 40 && p[1] < 40 && p[2] < 45;
   }
+  // Shows the whole of `texture` in `rect`, as the one sprite of a set of its own.
+  void ShowWhole(RectTransform& rect, const char* setName,
+                 const std::shared_ptr<const UiTexture>& texture) {
+    Image& image = Add<Image>(rect.GetObject());
+    Sprite whole;
+    whole.name = "whole";
+    image.SetSpriteSet(std::make_shared<SpriteSet>(setName, texture, std::vector<Sprite>{whole}));
+    image.sprite = "whole";
+  }
   // A rect's pixel bounds (screen space, y up) from its world corners on the overlay.
   static void Bounds(const RectTransform& rect, int& x0, int& y0, int& x1, int& y1) {
     const auto corners = rect.GetWorldCorners();
@@ -127,11 +136,7 @@ TEST_F(GlUiRendererTest, AHiddenPanelsTexturesAreUploadedAheadOneAFrameAndDrawWh
     const float left = shade == 255 ? 0.0f : 0.5f;
     RectTransform& half = Element(Layout{{left, 0}, {left + 0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}},
                                   &panel.GetTransform(), shade == 255 ? "white" : "grey");
-    Image& image = Add<Image>(half.GetObject());
-    Sprite whole;
-    whole.name = "whole";
-    image.SetSpriteSet(std::make_shared<SpriteSet>("half", texture, std::vector<Sprite>{whole}));
-    image.sprite = "whole";
+    ShowWhole(half, "half", texture);
     expected.push_back(texture);
   }
   if (const auto font = FontLibrary::Get(false)) expected.push_back(font->Atlas());
@@ -176,11 +181,7 @@ TEST_F(GlUiRendererTest, ATextureDrawnSmallSamplesItsLevelsWhetherMadeAheadOrAtU
     if (left == 0.0f) texture->MipLevels();  // as a painter working ahead of a window does
     RectTransform& half =
         Element(Layout{{left, 0.25f}, {left + 0.5f, 0.75f}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
-    Image& image = Add<Image>(half.GetObject());
-    Sprite whole;
-    whole.name = "whole";
-    image.SetSpriteSet(std::make_shared<SpriteSet>("checker", texture, std::vector<Sprite>{whole}));
-    image.sprite = "whole";
+    ShowWhole(half, "checker", texture);
     textures.push_back(texture);
   }
   Draw();
